@@ -1,0 +1,72 @@
+#include "app/callbacks.h"
+
+#include "app/chessscene.h"
+
+#include <GL/freeglut.h>
+
+#include <ctime>
+
+CChessScene* scene = nullptr;
+
+int64_t timerFrequency = 0;
+int64_t timerStart = 0;
+int64_t timerNow = 0;
+double frameTime = 0.0;
+
+namespace {
+// CLOCK_MONOTONIC in nanoseconds: 10^9 counts per second.
+void QueryPerformanceCounter(int64_t* counts)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    *counts = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void QueryPerformanceFrequency(int64_t* countsPerSecond)
+{
+    *countsPerSecond = 1000000000;
+}
+}
+
+void StartFrameTimer()
+{
+    QueryPerformanceFrequency(&timerFrequency);
+    QueryPerformanceCounter(&timerStart);
+}
+
+void ReadFrameTimer()
+{
+    QueryPerformanceCounter(&timerNow);
+    const int64_t elapsed = timerNow - timerStart;
+    frameTime = static_cast<double>(elapsed) / static_cast<double>(timerFrequency);
+}
+
+void DisplayCallback()
+{
+    scene->Render();
+    glutSwapBuffers();
+}
+
+void ReshapeCallback(int width, int height)
+{
+    scene->Reshape(width, height);
+}
+
+void KeyboardCallback(unsigned char key, int x, int y)
+{
+    scene->OnKey(key, x, y);
+}
+
+void SpecialCallback(int key, int x, int y)
+{
+    scene->OnSpecialKey(key, x, y);
+}
+
+void IdleCallback()
+{
+    ReadFrameTimer();
+    StartFrameTimer();
+    // A zero frame time gives an infinite rate (IEEE); every per-frame step is then zero.
+    scene->Update(static_cast<float>(1.0 / frameTime));
+    glutPostRedisplay();
+}

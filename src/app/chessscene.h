@@ -1,0 +1,78 @@
+// The scene hub: everything in the scene. Owns the camera, the models, the scene objects and the two
+// piece lists; holds the GL names of the shader program and the shadow resources (created once, never
+// deleted) and the open game plan. Its operations live where their work lies: app/ (this file's .cpp),
+// render/ (shaders, setup, frame), chess/ (board setup, playback).
+#pragma once
+
+#include "math/camera.h"
+#include "math/matrix4.h"
+#include "math/vector3.h"
+
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <vector>
+
+class C3DModel;
+class C3DObject;
+
+// The fixed light, in world units: eye of the shadow map and position of light 0.
+extern const CVector3 lightPosition;
+
+// Initial window size, and the size F2 returns to.
+constexpr int kWindowWidth = 1024;
+constexpr int kWindowHeight = 768;
+
+class CChessScene {
+public:
+    CChessScene();
+    ~CChessScene();
+    CChessScene(const CChessScene&) = delete;
+    CChessScene& operator=(const CChessScene&) = delete;
+
+    // Game plan, board, GL defaults, shadow map and light matrices.
+    // Returns 0, or 1 when the shadow framebuffer is not complete.
+    int Init();
+    int OpenGamePlan();
+    int SetupBoard();
+    int SetupShaders();
+    int UseShader(unsigned int program);
+    int StopShader();
+    int Update(float fps);
+    int Render();
+    int DrawPieces(int flags);
+    int Reshape(int width, int height);
+    int UpdateCameraMatrices();
+    int OnSpecialKey(int key, int x, int y);
+    int OnKey(unsigned char key, int x, int y);
+
+    unsigned int shaderProgram = 0;
+    C3DObject* board = nullptr;
+    C3DObject* skyBox = nullptr;
+    std::unique_ptr<CCamera> camera;
+    float fps = 0.0f;
+    CMatrix4 lightProjection;
+    CMatrix4 lightView;
+    CMatrix4 cameraProjection;
+    CMatrix4 cameraView;
+    unsigned int shadowTexture = 0;
+    unsigned int shadowFramebuffer = 0;
+    int windowWidth = kWindowWidth;
+    int windowHeight = kWindowHeight;
+    std::list<C3DObject*> blackPieces;
+    std::list<C3DObject*> whitePieces;
+    bool fullScreen = false;
+    FILE* gamePlan = nullptr;
+    C3DObject* movingPiece = nullptr;
+    C3DObject* capturedPiece = nullptr;
+
+private:
+    // The GL half of Init: defaults, shadow map, its framebuffer, light matrices. 0, or 1 if incomplete.
+    int SetupRendering();
+
+    // Single owners of what SetupBoard creates; the lists and the pointers above only refer.
+    std::vector<std::unique_ptr<C3DModel>> models;
+    std::vector<std::unique_ptr<C3DObject>> objects;
+    // Aspect of the last reshape with a non-zero height, so a minimised window keeps its projection.
+    double aspect = static_cast<double>(kWindowWidth) / kWindowHeight;
+};

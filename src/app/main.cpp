@@ -1,0 +1,75 @@
+// Process entry: the hub, the window and its context, the GL defaults, the shader program and the
+// scene, then the toolkit's main loop for good.
+#include "app/callbacks.h"
+#include "app/chessscene.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <IL/il.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+static void PrintVersions()
+{
+    std::printf("%s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    std::printf("%s\n", reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
+    scene->SetupShaders();
+}
+
+int main(int argc, char** argv)
+{
+    const GLfloat ambient[] = {0.1f, 0.1f, 0.1f, 1.0f};
+    const GLfloat diffuse[] = {0.9f, 0.9f, 0.9f, 1.0f};
+    const GLfloat spec[] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+    scene = new CChessScene();
+    ilInit();
+
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
+    glutInitWindowSize(kWindowWidth, kWindowHeight);
+    const int window = glutCreateWindow("Quillmoor");
+
+    const GLenum glewResult = glewInit();
+    if (glewResult != GLEW_OK) {
+        std::fprintf(stderr, "Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glewResult)));
+        glutDestroyWindow(window);
+        char temp = 0;
+        if (std::scanf("%c", &temp) < 0) {
+            // End of input: nothing to wait for.
+        }
+        std::exit(0);
+    }
+    std::printf("Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
+
+    // The shadow map needs depth textures with comparison.
+    if (!GLEW_ARB_depth_texture || !GLEW_ARB_shadow) {
+        std::exit(1);
+    }
+
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, spec);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    PrintVersions();
+    if (scene->Init() != 0)
+        std::printf("Shadow framebuffer is not complete: the scene is drawn without shadows.\n");
+
+    glutDisplayFunc(DisplayCallback);
+    glutReshapeFunc(ReshapeCallback);
+    glutKeyboardFunc(KeyboardCallback);
+    glutSpecialFunc(SpecialCallback);
+    glutIdleFunc(IdleCallback);
+    StartFrameTimer();
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,38 @@
+// One 3DS model turned into GPU vertex buffers and mipmapped textures. Owns its lib3ds file,
+// its draw list and (for the life of the process) the GL buffers and textures it creates.
+#pragma once
+
+#include <vector>
+
+struct Lib3dsFile;
+struct Lib3dsNode;
+
+// Texture images are looked up in this folder: textureFolder + "/" + the material's map name.
+extern char textureFolder[256];
+
+class C3DModel {
+public:
+    C3DModel();
+    ~C3DModel();
+    C3DModel(const C3DModel&) = delete;
+    C3DModel& operator=(const C3DModel&) = delete;
+
+    // Loads the file and builds every mesh its nodes name. A file that cannot be loaded
+    // prints the model message and ends the process with status 1. Returns 0.
+    int Load(const char* path);
+
+    // Loads one image into a new mipmapped, repeating texture, left bound to GL_TEXTURE_2D.
+    // Returns 0 and stores the name, or -1 with *textureName untouched and no texture created.
+    int LoadTexture(const char* path, int* textureName);
+
+    // Triples (texture name or 0, vertex buffer name, face count), one per built mesh, in build order.
+    const std::vector<int>* GetDrawList() const { return &drawList; }
+
+    Lib3dsFile* modelf = nullptr;
+
+private:
+    // Builds the node's subtree, children first. Returns 0, or -1 when the vertex upload failed.
+    int BuildMesh(Lib3dsNode* node);
+
+    std::vector<int> drawList;
+};

@@ -1,0 +1,24 @@
+// A private virtual X server (Xvfb) for one test, so window tests see only their own windows and
+// know the screen size. Ends with the object.
+#pragma once
+
+#include <string>
+
+class XServer {
+public:
+    explicit XServer(int width = 1280, int height = 1024);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // "DISPLAY=:N", ready for a child's environment.
+    std::string DisplayEnv() const { return "DISPLAY=" + display; }
+    // Runs a shell command against this server (xdotool, xwininfo) and returns its trimmed output.
+    std::string Run(const std::string& command) const;
+    // Waits up to timeoutSeconds for a window of exactly this title; returns its id or "".
+    std::string WaitForWindow(const std::string& title, int timeoutSeconds = 30) const;
+
+private:
+    int pid = -1;
+    std::string display;
+};
