@@ -1,0 +1,140 @@
+// The hub's own operations against a real GL context: camera matrices, reshape, keys, the game plan file.
+#include "app/callbacks.h"
+#include "app/chessscene.h"
+#include "support/glcontext.h"
+#include "support/process.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+const float kCot22_5 = 2.41421356f;
+
+CMatrix4 CurrentModelview()
+{
+    CMatrix4 m;
+    glGetFloatv(GL_MODELVIEW_MATRIX, m.Data());
+    return m;
+}
+
+struct SceneWithCamera {
+    CChessScene scene;
+    SceneWithCamera()
+    {
+        EnsureGLContext();
+        glMatrixMode(GL_MODELVIEW);
+        scene.camera = std::make_unique<CCamera>();
+        scene.camera->SetDistance(25);
+        scene.camera->SetPitch(30);
+    }
+};
+
+} // namespace
+
+TEST(SceneHubTest, ConstructionTouchesNothing)
+{
+    CChessScene scene;
+    for (const CMatrix4* m : {&scene.lightProjection, &scene.lightView, &scene.cameraProjection, &scene.cameraView})
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(m->Data()[i], CMatrix4().Data()[i]);
+    EXPECT_FALSE(scene.fullScreen);
+    EXPECT_EQ(scene.gamePlan, nullptr);
+    EXPECT_EQ(scene.movingPiece, nullptr);
+    EXPECT_EQ(scene.capturedPiece, nullptr);
+    EXPECT_EQ(scene.windowWidth, 1024);
+    EXPECT_EQ(scene.windowHeight, 768);
+    EXPECT_EQ(scene.fps, 0.0f);
+}
+
+TEST(SceneHubTest, ReshapeRebuildsBothCameraMatricesAndLeavesTheStackAsFound)
+{
+    SceneWithCamera s;
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(1, 2, 3);
+    const CMatrix4 before = CurrentModelview();
+    GLint depthBefore = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+
+    s.scene.camera->SetYaw(90);
+    s.scene.Reshape(800, 400);
+
+    EXPECT_EQ(s.scene.windowWidth, 800);
+    EXPECT_EQ(s.scene.windowHeight, 400);
+    EXPECT_NEAR(s.scene.cameraProjection.Data()[0], kCot22_5 / 2, 1e-6f);
+    EXPECT_NEAR(s.scene.cameraProjection.Data()[5], kCot22_5, 1e-6f);
+    EXPECT_NEAR(s.scene.cameraProjection.Data()[10], -151.0f / 149.0f, 1e-6f);
+    EXPECT_NEAR(s.scene.cameraProjection.Data()[14], -300.0f / 149.0f, 1e-5f);
+    // The view: yaw 90 turns world +x onto -z before the pitch; the eye stands 25 units back.
+    EXPECT_NEAR(s.scene.cameraView.Data()[14], -25.0f, 1e-5f);
+    EXPECT_NEAR(s.scene.cameraView.Data()[0], 0.0f, 1e-6f);
+
+    GLint depthAfter = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+    EXPECT_EQ(depthAfter, depthBefore);
+    const CMatrix4 after = CurrentModelview();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(after.Data()[i], before.Data()[i]);
+    glPopMatrix();
+}
+
+TEST(SceneHubTest, ZeroHeightKeepsTheLastAspect)
+{
+    SceneWithCamera s;
+    s.scene.Reshape(1000, 500);
+    const float width = s.scene.cameraProjection.Data()[0];
+    s.scene.Reshape(1000, 0);
+    EXPECT_EQ(s.scene.windowHeight, 0);
+    EXPECT_TRUE(std::isfinite(s.scene.cameraProjection.Data()[0]));
+    EXPECT_EQ(s.scene.cameraProjection.Data()[0], width);
+}
+
+TEST(SceneHubTest, KeysOtherThanEscapeAndF2ChangeNothing)
+{
+    CChessScene scene;
+    const unsigned char keys[] = {'a', 'q', ' ', 13};
+    for (unsigned char key : keys)
+        EXPECT_EQ(scene.OnKey(key, 0, 0), 0);
+    for (int key : {GLUT_KEY_F1, GLUT_KEY_F3, GLUT_KEY_LEFT, GLUT_KEY_HOME})
+        scene.OnSpecialKey(key, 10, 10);
+    EXPECT_FALSE(scene.fullScreen);
+}
+
+TEST(SceneHubTest, GamePlanIsOpenedFromTheWorkingFolderAndClosedWithTheHub)
+{
+    const std::string dir = MakeTempDir("quillmoor-hub");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    {
+        CChessScene scene;
+        scene.OpenGamePlan();
+        EXPECT_EQ(scene.gamePlan, nullptr) << "no gameplan.txt: stays null";
+    }
+    WriteFile(dir + "/gameplan.txt", "e2 e4\n");
+    CChessScene scene;
+    scene.OpenGamePlan();
+    ASSERT_NE(scene.gamePlan, nullptr);
+    EXPECT_EQ(std::fgetc(scene.gamePlan), 'e');
+}
+
+TEST(FrameClockTest, MeasuresTheTimeBetweenStartAndRead)
+{
+    StartFrameTimer();
+    EXPECT_EQ(timerFrequency, 1000000000);
+    // Half a second of counts, set back by hand: the frame time is the counts over the frequency.
+    timerStart -= 500000000;
+    ReadFrameTimer();
+    EXPECT_GE(frameTime, 0.5);
+    EXPECT_EQ(frameTime, static_cast<double>(timerNow - timerStart) / 1e9);
+
+    // Equal readings give a frame time of 0 and an infinite rate, which turns nothing.
+    CCamera camera;
+    camera.SetYawSpeed(10);
+    camera.Update(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(camera.GetYaw(), 0.0f);
+}
