@@ -22,6 +22,8 @@ extern const CVector3 lightPosition;
 // Initial window size, and the size F2 returns to.
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
+// The shadow map is square and this many texels wide, whatever the window's size.
+constexpr int kShadowMapSize = 2048;
 
 class CChessScene {
 public:

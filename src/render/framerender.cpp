@@ -1,11 +1,189 @@
-// Placeholder until frame rendering lands: clears the window.
+// Frame rendering: the six passes of one frame, top to bottom. Owns no GL objects; uses the hub's shadow
+// map and framebuffer, its program, its matrices and its scene objects. Allocates nothing.
 #include "app/chessscene.h"
 
+#include "chess/object3d.h"
+
 #include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <cstdio>
+
+namespace {
+constexpr GLint kStencilBoard = 1;
+constexpr GLuint kAllStencilBits = ~0u;
+constexpr GLint kShadowMapUnit = 1;
+constexpr GLfloat kBoardAlpha = 0.6f;
+constexpr GLfloat kReadoutGrey = 0.5f;
+constexpr GLfloat kReadoutX = 0.0f;
+constexpr GLfloat kReadoutY = 40.0f;
+constexpr int kReadoutLength = 50;
+
+// Light 0 while the program is current: a dim ambient, an over-bright diffuse and specular.
+constexpr GLfloat dark[] = {0.2f, 0.2f, 0.2f, 1.0f};
+constexpr GLfloat bright[] = {2.0f, 2.0f, 2.0f, 1.0f};
+
+// In: the window framebuffer, unit 0 active. Out: lighting and unit 0 texturing off, colour and depth cleared.
+void BeginFrame()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// Shadow pass: the light's view into the shadow map; depth only, back faces, flat, offset, fixed function.
+void ShadowPass(CChessScene& scene)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(scene.lightProjection.Data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(scene.lightView.Data());
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+
+    glCullFace(GL_FRONT);
+    glShadeModel(GL_FLAT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, scene.shadowFramebuffer);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    scene.DrawPieces(DRAW_WITH_BOARD);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+
+    glCullFace(GL_BACK);
+    glShadeModel(GL_SMOOTH);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.0f, 0.0f);
+    // The camera passes start from an empty window depth buffer.
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+// Stencil marking: camera view; no colour, no depth test; every board pixel gets stencil 1.
+// Out: colour and depth test back on, stencil test passing only where the board is.
+void MarkBoardStencil(CChessScene& scene)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(scene.cameraProjection.Data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(scene.cameraView.Data());
+    glViewport(0, 0, scene.windowWidth, scene.windowHeight);
+
+    glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+    glStencilFunc(GL_ALWAYS, kStencilBoard, kAllStencilBits);
+    scene.board->Draw(DRAW_WITH_BOARD);
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glStencilFunc(GL_EQUAL, kStencilBoard, kAllStencilBits);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+// Texture matrix of unit 1: eye space of the camera pass -> shadow-map coordinates.
+void SetShadowTextureMatrix(const CChessScene& scene)
+{
+    const CMatrix4 inverseView = scene.cameraView.RigidInverse();
+    glActiveTexture(GL_TEXTURE1);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    // bias: the light's clip space [-1, 1] -> texture and depth range [0, 1]
+    glTranslatef(0.5f, 0.5f, 0.5f);
+    glScalef(0.5f, 0.5f, 0.5f);
+    glMultMatrixf(scene.lightProjection.Data());
+    glMultMatrixf(scene.lightView.Data());
+    glMultMatrixf(inverseView.Data());
+    glMatrixMode(GL_MODELVIEW);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// Mirror pass: program on, lighting on, stencil == 1, front faces culled (the reflection turns every
+// triangle round), light 0 reflected through the board plane. Out: back faces culled, texturing on.
+void MirrorPass(CChessScene& scene)
+{
+    scene.UseShader(scene.shaderProgram);
+    glUniform1i(glGetUniformLocation(scene.shaderProgram, "shadowMap"), kShadowMapUnit);
+    glEnable(GL_LIGHTING);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, dark);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, bright);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, bright);
+    SetShadowTextureMatrix(scene);
+
+    // Light positions go through the current modelview matrix, the camera view, into eye space.
+    const GLfloat lightpm[] = {lightPosition.x, -lightPosition.y, lightPosition.z, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, lightpm);
+    glEnable(GL_TEXTURE_2D);
+
+    glCullFace(GL_FRONT);
+    scene.DrawPieces(DRAW_TEXTURED | DRAW_MIRRORED);
+    glCullFace(GL_BACK);
+}
+
+// Board pass: no stencil, blended at "alpha" over the mirror image, the real light; writes depth.
+void BoardPass(CChessScene& scene)
+{
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    const GLfloat lightp[] = {lightPosition.x, lightPosition.y, lightPosition.z, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, lightp);
+    glUniform1f(glGetUniformLocation(scene.shaderProgram, "alpha"), kBoardAlpha);
+    scene.board->Draw(DRAW_TEXTURED);
+    glDisable(GL_BLEND);
+}
+
+// Piece pass: the pieces, textured and lit, depth-tested against the board.
+void PiecePass(CChessScene& scene)
+{
+    scene.DrawPieces(DRAW_TEXTURED);
+}
+
+// Sky box and read-out: fixed function, unlit, flat; the sky modulated by the current colour, then the
+// frame rate in grey at the top left on a y-down pixel projection. Out: the current colour is the grey.
+void SkyBoxAndReadout(CChessScene& scene)
+{
+    glDisable(GL_LIGHTING);
+    scene.StopShader();
+    glShadeModel(GL_FLAT);
+    scene.skyBox->Draw(DRAW_TEXTURED);
+    glDisable(GL_TEXTURE_2D);
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, scene.windowWidth, scene.windowHeight, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glColor4f(kReadoutGrey, kReadoutGrey, kReadoutGrey, 1.0f);
+    glRasterPos2f(kReadoutX, kReadoutY);
+    char Framerate[kReadoutLength];
+    std::snprintf(Framerate, sizeof Framerate, "%f fps", scene.fps);
+    for (const char* c = Framerate; *c != '\0'; ++c)
+        glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *c);
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+}
 
 int CChessScene::Render()
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    BeginFrame();
+    ShadowPass(*this);
+    MarkBoardStencil(*this);
+    MirrorPass(*this);
+    BoardPass(*this);
+    PiecePass(*this);
+    SkyBoxAndReadout(*this);
     glFinish();
     return 0;
 }
