@@ -1,0 +1,132 @@
+// quillmoor-pgn on small PGN fixtures, through the real pgn-extract: the plans it writes, its messages and
+// its exit status.
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kFixtures = QUILLMOOR_FIXTURE_DIR "/pgn";
+
+ProcessResult RunPgn(const std::vector<std::string>& args, const std::string& dir = kFixtures)
+{
+    std::vector<std::string> argv = {QUILLMOOR_PGN_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, dir);
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+struct PlanCase {
+    const char* fixture;
+    std::vector<std::string> plan;
+    std::string warnings;
+};
+
+class PgnPlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(PgnPlanTest, WritesThePlan)
+{
+    const PlanCase& c = GetParam();
+    const ProcessResult result = RunPgn({c.fixture});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, Lines(c.plan));
+    EXPECT_EQ(result.err, c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PgnPlanTest,
+    ::testing::Values(
+        // Castling: the king's move, then the rook's.
+        PlanCase{"castle-kingside.pgn",
+                 {"e2 e4", "e7 e5", "g1 f3", "b8 c6", "f1 c4", "f8 c5", "e1 g1", "h1 f1", "g8 f6", "d2 d3",
+                  "e8 g8", "h8 f8"},
+                 ""},
+        PlanCase{"castle-queenside.pgn",
+                 {"d2 d4", "d7 d5", "b1 c3", "b8 c6", "c1 f4", "c8 f5", "d1 d2", "d8 d7", "e1 c1", "a1 d1",
+                  "e8 c8", "a8 d8"},
+                 ""},
+        // En passant: onto the taken pawn, then on to the target; White's second hop is written twice.
+        PlanCase{"en-passant-white.pgn",
+                 {"e2 e4", "a7 a6", "e4 e5", "d7 d5", "e5 d5", "d5 d6", "d5 d6", "d8 d6"},
+                 ""},
+        PlanCase{"en-passant-black.pgn",
+                 {"a2 a3", "e7 e5", "a3 a4", "e5 e4", "d2 d4", "e4 d4", "d4 d3", "c2 d3"},
+                 ""},
+        PlanCase{"promotion.pgn",
+                 {"h2 h4", "g7 g5", "h4 g5", "h7 h5", "g5 g6", "h5 h4", "g6 g7", "h4 h3", "g7 h8", "h3 g2",
+                  "h8 g8", "g2 h1"},
+                 "quillmoor-pgn: warning: game 1 of promotion.pgn (White - Black), 5. g7h8 promotes to a queen: "
+                 "the piece keeps its pawn shape in the replay\n"
+                 "quillmoor-pgn: warning: game 1 of promotion.pgn (White - Black), 6... g2h1 promotes to a "
+                 "knight: the piece keeps its pawn shape in the replay\n"},
+        // Comments, variations and annotations of the first game are left out.
+        PlanCase{"several-games.pgn", {"e2 e4", "e7 e5", "d1 h5", "b8 c6", "f1 c4", "g8 f6", "h5 f7"}, ""}));
+
+struct FailureCase {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+class PgnFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PgnFailureTest, SaysWhyAndWritesNothing)
+{
+    const FailureCase& c = GetParam();
+    const ProcessResult result = RunPgn(c.args);
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PgnFailureTest,
+    ::testing::Values(
+        FailureCase{{"--game", "2", "illegal-move.pgn"},
+                    "quillmoor-pgn: game 2 of illegal-move.pgn (Eve, Ed - Dee, Dan): illegal move 2. Ke3\n"},
+        FailureCase{{"no-game.pgn"}, "quillmoor-pgn: no game in no-game.pgn\n"},
+        FailureCase{{"--game", "4", "several-games.pgn"},
+                    "quillmoor-pgn: several-games.pgn holds 3 games; there is no game 4\n"},
+        FailureCase{{"missing.pgn"}, "quillmoor-pgn: cannot read missing.pgn: No such file or directory\n"}));
+
+TEST(PgnToolTest, PicksTheNthGame)
+{
+    const ProcessResult result = RunPgn({"--game", "2", "several-games.pgn"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, Lines({"f2 f3", "e7 e5", "g2 g4", "d8 h4"}));
+}
+
+TEST(PgnToolTest, ListsTheGames)
+{
+    const ProcessResult several = RunPgn({"--list", "several-games.pgn"});
+    EXPECT_EQ(several.exitStatus, 0) << several.err;
+    EXPECT_EQ(several.out,
+              "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0\n"
+              "2\tBrook, Ben - Adams, Ann\tClub championship\t2021.03.15\t0-1\n"
+              "3\tCole, Cy - Adams, Ann\tClub championship\t2021.03.16\t1/2-1/2\n");
+
+    const ProcessResult illegal = RunPgn({"--list", "illegal-move.pgn"});
+    EXPECT_EQ(illegal.out, "1\tDee, Dan - Eve, Ed\tA legal game\t????.??.??\t*\n"
+                           "2\tEve, Ed - Dee, Dan\tAn illegal move\t????.??.??\t*\tillegal move 2. Ke3\n");
+}
+
+// A file name is never taken for one of pgn-extract's options.
+TEST(PgnToolTest, ReadsAFileNamedLikeAnOption)
+{
+    const std::string dir = MakeTempDir("quillmoor-pgn");
+    WriteFile(dir + "/-o.pgn", ReadFile(kFixtures + "/several-games.pgn"));
+    const ProcessResult result = RunPgn({"--game", "2", "--", "-o.pgn"}, dir);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, Lines({"f2 f3", "e7 e5", "g2 g4", "d8 h4"}));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// quillmoor-pgn: writes one game of a PGN file as a game plan on standard output, or lists the games.
+// Uses pgn-extract for the chess (pgnextract) and the board tracker for the plan's spelling (planwriter).
+#include "pgnextract.h"
+#include "planwriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "usage: quillmoor-pgn [--game N] game.pgn > gameplan.txt\n"
+    "       quillmoor-pgn --list game.pgn\n"
+    "Writes game N (default 1) of the PGN file as a game plan: one move a line, such as \"e2 e4\".\n"
+    "--list prints each game's number, players, event, date and result.\n";
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "quillmoor-pgn: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "quillmoor-pgn: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+std::string GameName(const std::string& path, size_t number, const PgnGame& game)
+{
+    return "game " + std::to_string(number) + " of " + path + " (" + game.Players() + ")";
+}
+
+// Standard output stays empty unless everything is written: a failed write is reported, not hidden.
+int WriteOutput(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        return Fail(std::string("cannot write the output: ") + std::strerror(errno));
+    return 0;
+}
+
+int ListGames(const std::vector<PgnGame>& games)
+{
+    std::string text;
+    for (size_t i = 0; i < games.size(); ++i) {
+        const PgnGame& game = games[i];
+        text += std::to_string(i + 1) + "\t" + game.Players() + "\t" + game.Tag("Event") + "\t" +
+                game.Tag("Date") + "\t" + game.Tag("Result");
+        if (!game.legal)
+            text += "\tillegal move " + game.failedMove;
+        text += "\n";
+    }
+    return WriteOutput(text);
+}
+
+int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size_t number)
+{
+    if (number > games.size())
+        return Fail(path + " holds " + std::to_string(games.size()) + (games.size() == 1 ? " game" : " games") +
+                    "; there is no game " + std::to_string(number));
+    const PgnGame& game = games[number - 1];
+    const std::string name = GameName(path, number, game);
+    if (!game.legal)
+        return Fail(name + ": illegal move " + game.failedMove);
+    if (!game.Tag("FEN").empty())
+        return Fail(name + " starts from a set-up position; the replay always starts from the initial one");
+    if (game.moves.empty())
+        return Fail(name + " has no moves");
+
+    GamePlan plan;
+    std::string error;
+    if (!WriteGamePlan(game.moves, game.finalFen, plan, error))
+        return Fail(name + ": " + error);
+    for (const std::string& promotion : plan.promotions)
+        std::fprintf(stderr, "quillmoor-pgn: warning: %s, %s: the piece keeps its pawn shape in the replay\n",
+                     name.c_str(), promotion.c_str());
+    std::string text;
+    for (const std::string& line : plan.lines)
+        text += line + "\n";
+    return WriteOutput(text);
+}
+
+bool ParseGameNumber(const char* text, size_t& number)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1)
+        return false;
+    number = static_cast<size_t>(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool list = false;
+    size_t number = 1;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--list") {
+            list = true;
+        } else if (arg == "--game") {
+            if (i + 1 >= argc || !ParseGameNumber(argv[i + 1], number))
+                return Usage("--game needs a game number from 1 up");
+            ++i;
+        } else if (arg == "--") {
+            if (i + 2 != argc)
+                return Usage("give exactly one PGN file");
+            path = argv[i + 1];
+            break;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else if (path.empty()) {
+            path = arg;
+        } else {
+            return Usage("give exactly one PGN file");
+        }
+    }
+    if (path.empty())
+        return Usage("no PGN file given");
+
+    std::vector<PgnGame> games;
+    std::string error;
+    if (!ReadPgnGames(path, games, error))
+        return Fail(error);
+    if (games.empty())
+        return Fail("no game in " + path);
+    return list ? ListGames(games) : ConvertGame(path, games, number);
+}

@@ -1,0 +1,326 @@
+// Runs pgn-extract twice over a PGN file (keeping broken games, then without them) and parses what it
+// prints. A game that the second run drops is one pgn-extract found illegal.
+#include "pgnextract.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+const char* const kDebianPath = "/usr/games/pgn-extract";
+
+struct ToolResult {
+    int status = -1;  // exit status, or -1 when it did not end normally
+    std::string out;
+    std::string err;
+};
+
+std::string FindPgnExtract()
+{
+    if (access(kDebianPath, X_OK) == 0)
+        return kDebianPath;
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/pgn-extract";
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+std::string ReadAll(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    return text;
+}
+
+// The child's output goes to unnamed temporary files rather than pipes, so a large output cannot
+// block it while we wait.
+bool RunTool(const std::vector<std::string>& argv, ToolResult& result, std::string& error)
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (!out || !err) {
+        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        if (out)
+            std::fclose(out);
+        if (err)
+            std::fclose(err);
+        return false;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        if (in >= 0)
+            dup2(in, 0);
+        dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    bool ok = pid > 0;
+    if (!ok) {
+        error = std::string("cannot start pgn-extract: ") + std::strerror(errno);
+    } else {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = ReadAll(out);
+        result.err = ReadAll(err);
+        if (result.status == 127) {
+            error = "cannot run " + argv[0];
+            ok = false;
+        }
+    }
+    std::fclose(out);
+    std::fclose(err);
+    return ok;
+}
+
+// One tag line: [Name "value"], with PGN's backslash escapes in the value.
+bool ParseTag(const std::string& line, std::pair<std::string, std::string>& tag)
+{
+    const size_t space = line.find(' ');
+    const size_t open = line.find('"');
+    if (line.size() < 2 || line[0] != '[' || space == std::string::npos || open == std::string::npos)
+        return false;
+    tag.first = line.substr(1, space - 1);
+    tag.second.clear();
+    for (size_t i = open + 1; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size())
+            ++i;
+        tag.second += line[i];
+    }
+    return true;
+}
+
+// Move text: coordinate moves and one comment holding the final position in quotes.
+void ParseMoveText(const std::string& text, PgnGame& game)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        } else if (text[i] == '{') {
+            const size_t close = text.find('}', i);
+            const std::string comment = text.substr(i + 1, close == std::string::npos ? std::string::npos
+                                                                                      : close - i - 1);
+            const size_t first = comment.find('"');
+            const size_t last = comment.rfind('"');
+            if (first != std::string::npos && last > first)
+                game.finalFen = comment.substr(first + 1, last - first - 1);
+            i = close == std::string::npos ? text.size() : close + 1;
+        } else {
+            size_t end = i;
+            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
+                ++end;
+            const std::string token = text.substr(i, end - i);
+            // A game without moves still carries its result, whatever the options say.
+            if (token != "*" && token != "1-0" && token != "0-1" && token != "1/2-1/2")
+                game.moves.push_back(token);
+            i = end;
+        }
+    }
+}
+
+// pgn-extract prints each game as its tag lines, a blank line, the move text and a blank line.
+std::vector<PgnGame> ParseGames(const std::string& output)
+{
+    std::vector<PgnGame> games;
+    std::stringstream lines(output);
+    std::string line;
+    std::string moveText;
+    bool inMoves = false;
+    auto finishGame = [&]() {
+        if (!games.empty())
+            ParseMoveText(moveText, games.back());
+        moveText.clear();
+    };
+    while (std::getline(lines, line)) {
+        std::pair<std::string, std::string> tag;
+        if (!line.empty() && line[0] == '[' && ParseTag(line, tag)) {
+            if (inMoves || games.empty()) {
+                finishGame();
+                games.emplace_back();
+                inMoves = false;
+            }
+            games.back().tags.push_back(tag);
+        } else if (!games.empty()) {
+            inMoves = true;
+            moveText += line;
+            moveText += '\n';
+        }
+    }
+    finishGame();
+    // Text that holds no game (notes, stray characters) comes back as a game without moves or result.
+    games.erase(std::remove_if(games.begin(), games.end(),
+                               [](const PgnGame& g) { return g.moves.empty() && g.Tag("Result") == "?"; }),
+                games.end());
+    return games;
+}
+
+bool SameGame(const PgnGame& a, const PgnGame& b)
+{
+    return a.tags == b.tags && a.moves == b.moves && a.finalFen == b.finalFen;
+}
+
+struct Failure {
+    std::string move;     // "9. cxb7"
+    std::string summary;  // pgn-extract's line naming the game: "White - Black Event ..."
+    bool used = false;
+};
+
+// pgn-extract reports "Failed to make move 9. cxb7 in the game:", the board, a blank line and a line
+// naming the game.
+std::vector<Failure> ParseFailures(const std::string& diagnostics)
+{
+    const std::string lead = "Failed to make move ";
+    const std::string tail = " in the game:";
+    std::vector<Failure> failures;
+    std::stringstream lines(diagnostics);
+    std::string line;
+    bool awaitingSummary = false;
+    bool pastBoard = false;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, lead.size(), lead) == 0) {
+            const size_t end = line.rfind(tail);
+            failures.push_back({line.substr(lead.size(), end == std::string::npos ? std::string::npos
+                                                                                  : end - lead.size()),
+                                "", false});
+            awaitingSummary = true;
+            pastBoard = false;
+        } else if (awaitingSummary && line.empty()) {
+            pastBoard = true;
+        } else if (awaitingSummary && pastBoard) {
+            failures.back().summary = line;
+            awaitingSummary = false;
+        }
+    }
+    return failures;
+}
+
+std::string MoveNumberPrefix(size_t ply)
+{
+    return std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? ". " : "... ");
+}
+
+// The failed move is the one after the moves that were kept; its text comes from the diagnostics.
+void NameFailedMove(PgnGame& game, std::vector<Failure>& failures)
+{
+    const std::string prefix = MoveNumberPrefix(game.moves.size());
+    const std::string players = game.Tag("White") + " - " + game.Tag("Black");
+    for (Failure& failure : failures) {
+        if (!failure.used && failure.move.compare(0, prefix.size(), prefix) == 0 &&
+            failure.summary.compare(0, players.size(), players) == 0) {
+            failure.used = true;
+            game.failedMove = failure.move;
+            return;
+        }
+    }
+    const size_t ply = game.moves.size();
+    game.failedMove = std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? ". (White's move)" : "... (Black's move)");
+}
+
+std::vector<std::string> ExtractArguments(const std::string& tool, const std::string& path, bool keepBroken)
+{
+    std::vector<std::string> argv = {tool, "-s", "-Wuci", "--nocomments", "--novars", "--nonags",
+                                     "--noresults", "-F", "-w1000"};
+    if (keepBroken)
+        argv.push_back("--keepbroken");
+    // A file name must never be read as an option, whatever it looks like.
+    argv.push_back(!path.empty() && path[0] == '/' ? path : "./" + path);
+    return argv;
+}
+
+bool CheckReadable(const std::string& path, std::string& error)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = "cannot read " + path + ": it is a folder";
+        return false;
+    }
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+} // namespace
+
+std::string PgnGame::Tag(const std::string& name) const
+{
+    for (const auto& tag : tags)
+        if (tag.first == name)
+            return tag.second;
+    return "";
+}
+
+std::string PgnGame::Players() const
+{
+    return Tag("White") + " - " + Tag("Black");
+}
+
+bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::string& error)
+{
+    if (!CheckReadable(path, error))
+        return false;
+    const std::string tool = FindPgnExtract();
+    if (tool.empty()) {
+        error = "pgn-extract is not installed (Debian package pgn-extract)";
+        return false;
+    }
+    ToolResult all;
+    ToolResult legal;
+    if (!RunTool(ExtractArguments(tool, path, true), all, error) ||
+        !RunTool(ExtractArguments(tool, path, false), legal, error))
+        return false;
+    if (all.status != 0 || legal.status != 0) {
+        std::string first = all.err.substr(0, all.err.find('\n'));
+        error = "pgn-extract could not read " + path + (first.empty() ? "" : ": " + first);
+        return false;
+    }
+
+    games = ParseGames(all.out);
+    const std::vector<PgnGame> legalGames = ParseGames(legal.out);
+    std::vector<Failure> failures = ParseFailures(all.err);
+    size_t next = 0;
+    for (PgnGame& game : games) {
+        if (next < legalGames.size() && SameGame(game, legalGames[next])) {
+            ++next;
+            continue;
+        }
+        game.legal = false;
+        NameFailedMove(game, failures);
+    }
+    return true;
+}
