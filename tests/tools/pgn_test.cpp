@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ ProcessResult RunPgn(const std::vector<std::string>& args, const std::string& di
     std::vector<std::string> argv = {QUILLMOOR_PGN_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, dir);
+}
+
+// Test names from fixture names: "castle-kingside.pgn" -> "castle_kingside".
+std::string TestName(std::string name)
+{
+    name = name.substr(0, name.find('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 std::string Lines(const std::vector<std::string>& lines)
@@ -31,6 +42,11 @@ struct PlanCase {
     std::vector<std::string> plan;
     std::string warnings;
 };
+
+void PrintTo(const PlanCase& c, std::ostream* os)
+{
+    *os << c.fixture;
+}
 
 class PgnPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
@@ -70,12 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "quillmoor-pgn: warning: game 1 of promotion.pgn (White - Black), 6... g2h1 promotes to a "
                  "knight: the piece keeps its pawn shape in the replay\n"},
         // Comments, variations and annotations of the first game are left out.
-        PlanCase{"several-games.pgn", {"e2 e4", "e7 e5", "d1 h5", "b8 c6", "f1 c4", "g8 f6", "h5 f7"}, ""}));
+        PlanCase{"several-games.pgn", {"e2 e4", "e7 e5", "d1 h5", "b8 c6", "f1 c4", "g8 f6", "h5 f7"}, ""}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return TestName(info.param.fixture); });
 
 struct FailureCase {
     std::vector<std::string> args;
     std::string message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    for (const std::string& arg : c.args)
+        *os << arg << ' ';
+}
 
 class PgnFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
@@ -96,7 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"no-game.pgn"}, "quillmoor-pgn: no game in no-game.pgn\n"},
         FailureCase{{"--game", "4", "several-games.pgn"},
                     "quillmoor-pgn: several-games.pgn holds 3 games; there is no game 4\n"},
-        FailureCase{{"missing.pgn"}, "quillmoor-pgn: cannot read missing.pgn: No such file or directory\n"}));
+        FailureCase{{"missing.pgn"}, "quillmoor-pgn: cannot read missing.pgn: No such file or directory\n"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) {
+        return TestName(info.param.args.back()) + (info.param.args.size() > 1 ? "_game" + info.param.args[1] : "");
+    });
 
 TEST(PgnToolTest, PicksTheNthGame)
 {
