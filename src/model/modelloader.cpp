@@ -1,11 +1,191 @@
-// Placeholder until the model loader lands: loads nothing, builds nothing.
+// The 3DS model loader: walks a lib3ds file's nodes and turns each named mesh into one static vertex
+// buffer and (through LoadTexture) one texture. Owns the draw list; uses lib3ds, GLEW and the file checker.
 #include "model/modelloader.h"
 
+#include <GL/glew.h>
+#include <lib3ds/file.h>
+#include <lib3ds/material.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 char textureFolder[256] = "models";
+
+namespace {
+
+const int kFloatsPerVertex = 9;
+const int kFloatsPerFace = 3 * kFloatsPerVertex;
+
+bool IsRegularFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A map name comes from the model file: it may name a file in the texture folder, nothing outside it.
+bool IsSafeFileName(const char* name)
+{
+    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr &&
+           std::strcmp(name, "..") != 0;
+}
+
+// Models made on Windows often spell their image names in another letter case than the files on disk.
+// Finds the one file in the folder whose name equals `name` regardless of case; "" when there is none
+// or more than one.
+std::string FindIgnoringCase(const char* folder, const char* name)
+{
+    std::string found;
+    int matches = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (const dirent* entry = readdir(dir)) {
+            if (strcasecmp(entry->d_name, name) == 0) {
+                found = entry->d_name;
+                ++matches;
+            }
+        }
+        closedir(dir);
+    }
+    return matches == 1 ? found : std::string();
+}
+
+// lib3ds computes normals from the point list without looking at the indices, so a face that
+// names a point beyond the list must never reach it.
+bool FacesInsidePointList(const Lib3dsMesh* mesh)
+{
+    for (Lib3dsDword i = 0; i < mesh->faces; ++i)
+        for (int c = 0; c < 3; ++c)
+            if (mesh->faceL[i].points[c] >= mesh->points)
+                return false;
+    return true;
+}
+
+// Fills 27 floats per face: per corner the position, the corner normal and (s, 1 - t, 0).
+// Points without a texel get texture coordinates 0.
+void FillVertices(const Lib3dsMesh* mesh, const Lib3dsVector* normals, float* vertices)
+{
+    for (Lib3dsDword i = 0; i < mesh->faces; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const Lib3dsWord k = mesh->faceL[i].points[c];
+            float* vertex = vertices + kFloatsPerFace * i + kFloatsPerVertex * c;
+            std::memcpy(vertex, mesh->pointL[k].pos, 3 * sizeof(float));
+            std::memcpy(vertex + 3, normals[3 * i + c], 3 * sizeof(float));
+            const bool hasTexel = mesh->texelL != nullptr && k < mesh->texels;
+            vertex[6] = hasTexel ? mesh->texelL[k][0] : 0.0f;
+            vertex[7] = hasTexel ? 1.0f - mesh->texelL[k][1] : 0.0f;
+            vertex[8] = 0.0f;
+        }
+    }
+}
+
+} // namespace
 
 C3DModel::C3DModel() = default;
 C3DModel::~C3DModel() = default;
 
-int C3DModel::Load(const char*) { return 0; }
-int C3DModel::BuildMesh(Lib3dsNode*) { return 0; }
-int C3DModel::LoadTexture(const char*, int*) { return -1; }
+int C3DModel::Load(const char* path)
+{
+    modelf = lib3ds_file_load(path);
+    if (modelf == nullptr) {
+        std::printf("Vardoplex: Error: Loading 3DS modelf %s failed.\n", path);
+        std::exit(1);
+    }
+    return Build(modelf, path);
+}
+
+int C3DModel::Build(Lib3dsFile* file, const char* path)
+{
+    modelf = file;
+    sourcePath = path;
+    if (modelf->nodes == nullptr) {
+        for (Lib3dsMesh* mesh = modelf->meshes; mesh != nullptr; mesh = mesh->next) {
+            Lib3dsNode* node = lib3ds_node_new_object();
+            std::strcpy(node->name, mesh->name);
+            node->parent_id = LIB3DS_NO_PARENT;
+            lib3ds_file_insert_node(modelf, node);
+        }
+    }
+    for (Lib3dsNode* node = modelf->nodes; node != nullptr; node = node->next)
+        BuildMesh(node);
+    return 0;
+}
+
+int C3DModel::BuildMesh(Lib3dsNode* node)
+{
+    for (Lib3dsNode* child = node->childs; child != nullptr; child = child->next)
+        BuildMesh(child);
+    if (node->type != LIB3DS_OBJECT_NODE || std::strcmp(node->name, "$$$DUMMY") == 0)
+        return 0;
+
+    // An empty morph name names no mesh (it would otherwise find a mesh without a name).
+    Lib3dsMesh* mesh = nullptr;
+    if (node->data.object.morph[0] != '\0')
+        mesh = lib3ds_file_mesh_by_name(modelf, node->data.object.morph);
+    if (mesh == nullptr)
+        mesh = lib3ds_file_mesh_by_name(modelf, node->name);
+    if (mesh == nullptr || mesh->user.p != nullptr)
+        return 0;
+    if (mesh->faces == 0 || mesh->faceL == nullptr)
+        return 0;
+    if (!FacesInsidePointList(mesh)) {
+        std::printf("Vardoplex: Error: Mesh %s of 3DS modelf %s names a point beyond its point list; "
+                    "mesh skipped.\n", mesh->name, sourcePath.c_str());
+        return 0;
+    }
+
+    const Lib3dsDword faces = mesh->faces;
+    std::vector<float> normals(size_t(9) * faces);
+    Lib3dsVector* cornerNormals = reinterpret_cast<Lib3dsVector*>(normals.data());
+    lib3ds_mesh_calculate_normals(mesh, cornerNormals);
+    const int TextureID = LoadMeshTexture(mesh);
+    std::vector<float> vertices(size_t(kFloatsPerFace) * faces);
+    FillVertices(mesh, cornerNormals, vertices.data());
+
+    GLuint BufferID = 0;
+    glGenBuffers(1, &BufferID);
+    glBindBuffer(GL_ARRAY_BUFFER, BufferID);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(float)) * kFloatsPerFace * faces, vertices.data(),
+                 GL_STATIC_DRAW);
+    const GLenum error = glGetError();
+    if (error == GL_OUT_OF_MEMORY || error == GL_INVALID_VALUE)
+        return -1;
+
+    drawList.push_back(TextureID);
+    drawList.push_back(int(BufferID));
+    drawList.push_back(int(faces));
+    return 0;
+}
+
+int C3DModel::LoadMeshTexture(Lib3dsMesh* mesh)
+{
+    const char* materialName = mesh->faceL[0].material;
+    Lib3dsMaterial* material =
+        materialName[0] != '\0' ? lib3ds_file_material_by_name(modelf, materialName) : nullptr;
+    if (material == nullptr || material->texture1_map.name[0] == '\0' ||
+        material->texture1_map.user.p != nullptr)
+        return 0;
+
+    const char* mapName = material->texture1_map.name;
+    std::printf("%s", mapName);
+    char texname[1024];
+    std::snprintf(texname, sizeof texname, "%s/%s", textureFolder, mapName);
+    int TextureID = 0;
+    bool loaded = false;
+    if (IsSafeFileName(mapName)) {
+        if (!IsRegularFile(texname)) {
+            const std::string other = FindIgnoringCase(textureFolder, mapName);
+            if (!other.empty())
+                std::snprintf(texname, sizeof texname, "%s/%s", textureFolder, other.c_str());
+        }
+        loaded = LoadTexture(texname, &TextureID) == 0;
+    }
+    if (!loaded)
+        std::printf("Load of texture %s die not succeed! File not found!", texname);
+    return TextureID;
+}

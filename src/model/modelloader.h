@@ -2,9 +2,11 @@
 // its draw list and (for the life of the process) the GL buffers and textures it creates.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct Lib3dsFile;
+struct Lib3dsMesh;
 struct Lib3dsNode;
 
 // Texture images are looked up in this folder: textureFolder + "/" + the material's map name.
@@ -21,6 +23,10 @@ public:
     // prints the model message and ends the process with status 1. Returns 0.
     int Load(const char* path);
 
+    // Takes over an already loaded lib3ds file and builds its meshes as Load does; path only names
+    // the file in messages. Gives a file without nodes one object node per mesh first. Returns 0.
+    int Build(Lib3dsFile* file, const char* path);
+
     // Loads one image into a new mipmapped, repeating texture, left bound to GL_TEXTURE_2D.
     // Returns 0 and stores the name, or -1 with *textureName untouched and no texture created.
     int LoadTexture(const char* path, int* textureName);
@@ -33,6 +39,9 @@ public:
 private:
     // Builds the node's subtree, children first. Returns 0, or -1 when the vertex upload failed.
     int BuildMesh(Lib3dsNode* node);
+    // The texture of the mesh's first face's material, or 0; prints the texture lines.
+    int LoadMeshTexture(Lib3dsMesh* mesh);
 
     std::vector<int> drawList;
+    std::string sourcePath; // the model file, for messages
 };

@@ -1,0 +1,172 @@
+// The texture loader on real image files through DevIL into real OpenGL textures: what the texture
+// holds afterwards, its wrapping, and what a failed load leaves behind.
+#include "model/modelloader.h"
+#include "support/glcontext.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kImages = std::string(QUILLMOOR_FIXTURE_DIR) + "/images";
+
+using Rgba = std::array<int, 4>;
+const Rgba kRed = {255, 0, 0, 255};
+const Rgba kLime = {0, 255, 0, 255};
+const Rgba kBlue = {0, 0, 255, 255};
+const Rgba kYellow = {255, 255, 0, 255};
+
+// Level 0 of the bound texture, texel by texel, row by row.
+std::vector<Rgba> BoundTexels()
+{
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<unsigned char> bytes(size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    std::vector<Rgba> texels;
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        texels.push_back({bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
+    return texels;
+}
+
+GLuint LastTextureName()
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glDeleteTextures(1, &name);
+    return name;
+}
+
+struct ImageCase {
+    const char* file;
+    int alphaBits;               // 0: three components, 8: four
+    std::vector<Rgba> texels;    // level 0 in the row order DevIL delivers
+};
+
+void PrintTo(const ImageCase& image, std::ostream* os) { *os << image.file; }
+
+class TextureImageTest : public testing::TestWithParam<ImageCase> {
+protected:
+    void SetUp() override { EnsureGLContext(); }
+    C3DModel model;
+};
+
+TEST_P(TextureImageTest, ImageBecomesAMipmappedRepeatingTextureLeftBound)
+{
+    const ImageCase& image = GetParam();
+    int name = -7;
+    ASSERT_EQ(model.LoadTexture((kImages + "/" + image.file).c_str(), &name), 0);
+    ASSERT_GT(name, 0);
+
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, name);
+    EXPECT_EQ(BoundTexels(), image.texels);
+    GLint alphaBits = -1, levels1Width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levels1Width);
+    EXPECT_EQ(alphaBits, image.alphaBits);
+    EXPECT_EQ(levels1Width, 1) << "the mipmap chain is built";
+
+    const GLenum parameters[4] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_MAG_FILTER,
+                                  GL_TEXTURE_MIN_FILTER};
+    const GLint values[4] = {GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
+    for (int i = 0; i < 4; ++i) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, parameters[i], &value);
+        EXPECT_EQ(value, values[i]) << "parameter " << parameters[i];
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+const Rgba kLimeHalf = {0, 255, 0, 127};
+const Rgba kBlueQuarter = {0, 0, 255, 64};
+const Rgba kYellowClear = {255, 255, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, TextureImageTest,
+    testing::Values(ImageCase{"rgb.png", 0, {kRed, kLime, kBlue, kYellow}},
+                    ImageCase{"rgba.png", 8, {kRed, kLimeHalf, kBlueQuarter, kYellowClear}},
+                    // DevIL delivers these as GL_BGR, and BMP rows bottom first.
+                    ImageCase{"bgr.bmp", 0, {kBlue, kYellow, kRed, kLime}},
+                    ImageCase{"bgr.tga", 0, {kRed, kLime, kBlue, kYellow}},
+                    // Palette indices and 16-bit channels are turned into 8-bit colour.
+                    ImageCase{"palette.png", 0, {kRed, kLime, kBlue, kYellow}},
+                    ImageCase{"deep.png", 0, {kRed, kLime, kBlue, kYellow}}),
+    [](const testing::TestParamInfo<ImageCase>& info) {
+        std::string name = info.param.file;
+        name[name.find('.')] = '_';
+        return name;
+    });
+
+TEST(TextureTest, ImageThatCannotBeLoadedLeavesNoTextureAndTheOutputUntouched)
+{
+    EnsureGLContext();
+    C3DModel model;
+    for (const std::string& path : {kImages + "/nothere.png", kImages + "/broken.png"}) {
+        SCOPED_TRACE(path);
+        const GLuint last = LastTextureName();
+        GLint boundBefore = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundBefore);
+        int name = 12345;
+        EXPECT_EQ(model.LoadTexture(path.c_str(), &name), -1);
+        EXPECT_EQ(name, 12345);
+        for (GLuint next = last + 1; next < last + 4; ++next)
+            EXPECT_FALSE(glIsTexture(next)) << "texture " << next << " exists";
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, boundBefore);
+    }
+}
+
+TEST(TextureTest, CoordinatesOutsideZeroToOneRepeat)
+{
+    EnsureGLContext();
+    C3DModel model;
+    int name = 0;
+    ASSERT_EQ(model.LoadTexture((kImages + "/rgb.png").c_str(), &name), 0);
+
+    // A 4 x 4 pixel square spanning s 0..2 and t -1..1: one texel per pixel, each texel twice per axis.
+    glViewport(0, 0, 4, 4);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, -1);
+    glVertex2f(-1, -1);
+    glTexCoord2f(2, -1);
+    glVertex2f(1, -1);
+    glTexCoord2f(2, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+
+    unsigned char pixels[4 * 4 * 4];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const Rgba rows[2][2] = {{kRed, kLime}, {kBlue, kYellow}};
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const unsigned char* p = pixels + 4 * (4 * y + x);
+            const Rgba& want = rows[y % 2][x % 2];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p[c], want[c], 2) << "pixel " << x << "," << y;
+        }
+    }
+}
+
+} // namespace
