@@ -155,4 +155,20 @@ TEST(PgnToolTest, ReadsAFileNamedLikeAnOption)
     EXPECT_EQ(result.out, Lines({"f2 f3", "e7 e5", "g2 g4", "d8 h4"}));
 }
 
+// --output replaces the file only with a whole plan; a failure leaves the earlier one and no leftovers.
+TEST(PgnToolTest, OutputFileIsReplacedOnlyBySuccess)
+{
+    const std::string dir = MakeTempDir("quillmoor-pgn");
+    const std::string plan = dir + "/gameplan.txt";
+    const ProcessResult written = RunPgn({"--output", plan, "--game", "2", "several-games.pgn"});
+    EXPECT_EQ(written.exitStatus, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(ReadFile(plan), Lines({"f2 f3", "e7 e5", "g2 g4", "d8 h4"}));
+
+    const ProcessResult refused = RunPgn({"--output", plan, "--game", "2", "illegal-move.pgn"});
+    EXPECT_NE(refused.exitStatus, 0);
+    EXPECT_EQ(ReadFile(plan), Lines({"f2 f3", "e7 e5", "g2 g4", "d8 h4"}));
+    EXPECT_EQ(Shell("ls -A " + dir), "gameplan.txt");
+}
+
 } // namespace

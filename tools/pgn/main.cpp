@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const kUsage =
-    "usage: quillmoor-pgn [--game N] game.pgn > gameplan.txt\n"
+    "usage: quillmoor-pgn [--game N] [--output gameplan.txt] game.pgn > gameplan.txt\n"
     "       quillmoor-pgn --list game.pgn\n"
     "Writes game N (default 1) of the PGN file as a game plan: one move a line, such as \"e2 e4\".\n"
+    "--output writes the plan to a file instead, replacing it only when the whole plan is written.\n"
     "--list prints each game's number, players, event, date and result.\n";
 
 int Fail(const std::string& message)
@@ -34,11 +37,35 @@ std::string GameName(const std::string& path, size_t number, const PgnGame& game
     return "game " + std::to_string(number) + " of " + path + " (" + game.Players() + ")";
 }
 
-// Standard output stays empty unless everything is written: a failed write is reported, not hidden.
+// Where the result goes: standard output, or a file that is written under a temporary name beside it
+// and renamed at the end, so a failure leaves any earlier file as it was.
+std::string outputPath;
+
 int WriteOutput(const std::string& text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        return Fail(std::string("cannot write the output: ") + std::strerror(errno));
+    if (outputPath.empty()) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+            return Fail(std::string("cannot write the output: ") + std::strerror(errno));
+        return 0;
+    }
+    std::string temp = outputPath + ".tmp-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return Fail("cannot write " + outputPath + ": " + std::strerror(errno));
+    // mkstemp makes the file private; the plan gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* file = fdopen(fd, "w");
+    bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = file && std::fclose(file) == 0 && ok;
+    if (!file)
+        close(fd);
+    if (!ok || std::rename(temp.c_str(), outputPath.c_str()) != 0) {
+        const int cause = errno;
+        std::remove(temp.c_str());
+        return Fail("cannot write " + outputPath + ": " + std::strerror(cause));
+    }
     return 0;
 }
 
@@ -108,6 +135,10 @@ int main(int argc, char** argv)
             return 0;
         } else if (arg == "--list") {
             list = true;
+        } else if (arg == "--output" || arg == "-o") {
+            if (i + 1 >= argc)
+                return Usage(arg + " needs a file name");
+            outputPath = argv[++i];
         } else if (arg == "--game") {
             if (i + 1 >= argc || !ParseGameNumber(argv[i + 1], number))
                 return Usage("--game needs a game number from 1 up");
