@@ -1,4 +1,5 @@
-# Front door: `make run` installs what is missing, builds and replays the game; `make test` runs every test.
+# Front door: `make run` installs what is missing, builds and replays the game (`make run PGN=game.pgn`
+# replays that game); `make test` runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
@@ -11,8 +12,9 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
 
+# PGN=path/game.pgn replays that game instead of the default one.
 run: build
-	./scripts/run.sh $(BUILD)
+	./scripts/run.sh "$(BUILD)" "$(PGN)"
 
 test: build
 	./scripts/test.sh $(BUILD)

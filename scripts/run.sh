@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Runs the replay from the runnable folder. On a desktop it opens the window; with no display it runs
 # under a virtual X server for a few seconds and leaves a screenshot.
+# Usage: run.sh [build folder] [game.pgn]. A PGN file's first game becomes the replayed game plan;
+# without one the default game is written back, so an earlier PGN run does not linger.
 set -euo pipefail
 build=${1:-build}
+pgn=${2:-}
+default_game="$(cd "$(dirname "$0")/.." && pwd)/content/default-game.pgn"
+if [ -n "$pgn" ]; then
+  case "$pgn" in /*) ;; *) pgn="$PWD/$pgn" ;; esac
+elif [ -f "$default_game" ]; then
+  pgn=$default_game
+fi
 cd "$build"
+
+if [ -n "$pgn" ]; then
+  ./quillmoor-pgn --output gameplan.txt -- "$pgn"
+fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec ./quillmoor
