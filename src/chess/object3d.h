@@ -19,17 +19,27 @@ public:
     explicit C3DObject(C3DModel* model);
 
     int Reset();
+    // Puts the object on the square's centre at once; the height is kept.
     int PlaceAt(int row, char column);
     int SetScale(float s) { scale = s; return 0; }
+    // Takes the square at once and starts a glide there; Animate moves the object.
     int MoveTo(int row, char column);
+    // True only for a visible object on that square (a shrinking one included).
     bool IsAt(int row, char column) const;
+    // Starts shrinking the object away; a glide in progress is left as it is, but no longer advanced.
     int StartCapture();
     CVector3 GetPosition() const { return position; }
-    // Advances one frame. 1 while gliding (the arrival frame included), otherwise 0.
+    // Advances one frame at the given (positive) frame rate. A shrinking object loses 0.5 scale per
+    // second and vanishes once its scale is below 0; it returns 0. A gliding object covers 1 unit per
+    // second and snaps onto its destination when nearer than 0.1 or nearer than one step; it returns 1
+    // in every frame of the glide, the arrival frame included. Anything else returns 0.
     int Animate(float fps);
+    // Draws every mesh of the model; flags are DRAW_*. An invisible object makes no GL call. Leaves the
+    // client arrays enabled, the last buffer and texture bound and its specular material in force.
     int Draw(int flags) const;
 
     // Square centre in world units: rows along x, columns along z, the board spanning -9.9..9.9.
+    // No range test: any row or letter maps along the same line.
     static int SquareToWorld(int row, char column, float& x, float& z);
 
     void SetPosition(float x, float y, float z) { position = CVector3(x, y, z); }
