@@ -2,6 +2,8 @@
 // buffer and (through LoadTexture) one texture. Owns the draw list; uses lib3ds, GLEW and the file checker.
 #include "model/modelloader.h"
 
+#include "model/chunkcheck.h"
+
 #include <GL/glew.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
@@ -91,7 +93,14 @@ C3DModel::~C3DModel() = default;
 
 int C3DModel::Load(const char* path)
 {
-    modelf = lib3ds_file_load(path);
+    // lib3ds trusts every length, count and index in the file; a damaged file would crash it.
+    ChunkFault fault;
+    modelf = nullptr;
+    if (CheckModelFile(path, &fault))
+        modelf = lib3ds_file_load(path);
+    else if (!fault.problem.empty())
+        std::printf("Vardoplex: Error: %s is damaged: %s (chunk 0x%04X at byte %zu).\n", path,
+                    fault.problem.c_str(), fault.id, fault.offset);
     if (modelf == nullptr) {
         std::printf("Vardoplex: Error: Loading 3DS modelf %s failed.\n", path);
         std::exit(1);

@@ -357,8 +357,7 @@ TEST_F(ModelLoaderTest, FaceNamingAPointBeyondThePointListSkipsTheMesh)
 TEST(ModelLoaderDeathTest, MissingModelFileEndsTheProcessBeforeAnyLaterModel)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string folder = MakeTempDir("quillmoor-models");
-    const std::string later = folder + "/later.3ds";
+    const std::string later = testing::TempDir() + "quillmoor-later.3ds";
     ASSERT_TRUE(fixture3ds::WriteBoxModel(later, "later.png"));
     EXPECT_EXIT(
         {
@@ -370,7 +369,7 @@ TEST(ModelLoaderDeathTest, MissingModelFileEndsTheProcessBeforeAnyLaterModel)
         },
         // Nothing after the message: the later model (whose texture line would show) is never loaded.
         testing::ExitedWithCode(1), "Vardoplex: Error: Loading 3DS modelf models/nothere\\.3ds failed\\.\n$");
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::remove(later.c_str());
 }
 
 } // namespace

@@ -1,0 +1,433 @@
+// The 3DS chunk checker. Mirrors the order in which lib3ds 1.3 reads chunks, so it looks only at what
+// lib3ds would read: unknown chunks are skipped as lib3ds skips them, a chunk id 0 ends a list as it
+// does for lib3ds. Each chunk is a 16-bit id and a 32-bit length that counts its 6-byte header.
+#include "model/chunkcheck.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+namespace {
+
+const std::size_t kHeader = 6;
+const std::size_t kNameLimit = 64; // lib3ds's name buffers; it refuses longer names anyway
+
+struct Chunk {
+    unsigned id;
+    std::size_t start; // header
+    std::size_t data;  // first byte after the header
+    std::size_t end;   // one past the last byte
+};
+
+bool IsMainChunk(unsigned id) { return id == 0x4D4D || id == 0x3DAA || id == 0xC23D; }
+
+bool IsTextureMap(unsigned id)
+{
+    switch (id) {
+    case 0xA200: case 0xA33E: case 0xA33A: case 0xA340: case 0xA210: case 0xA342: case 0xA230:
+    case 0xA344: case 0xA204: case 0xA348: case 0xA33C: case 0xA346: case 0xA33D: case 0xA34A:
+    case 0xA220: case 0xA34C:
+        return true;
+    }
+    return false;
+}
+
+// Chunks whose body is only colour or percentage chunks, which lib3ds walks as children.
+bool HoldsValueChunks(unsigned id)
+{
+    switch (id) {
+    case 0x2100: case 0x1200: case 0x3000:                         // ambient light, solid background, view
+    case 0xA010: case 0xA020: case 0xA030:                         // material colours
+    case 0xA040: case 0xA041: case 0xA050: case 0xA052: case 0xA053: case 0xA084: // percentages
+        return true;
+    }
+    return false;
+}
+
+// Bytes of fixed data before the children of the chunks that have both.
+std::size_t FixedDataBeforeChildren(unsigned id)
+{
+    switch (id) {
+    case 0x1300: return 4;           // gradient midpoint
+    case 0x2200: case 0x2302: case 0x2300: return 16; // fog, layered fog, distance cue
+    case 0x7001: return 14;          // viewport layout
+    case 0x4600: return 12;          // light position
+    case 0x4610: return 20;          // spotlight target, hotspot, falloff
+    case 0x4700: return 32;          // camera position, target, roll, lens
+    }
+    return 0;
+}
+
+class Checker {
+public:
+    Checker(const unsigned char* bytes, std::size_t size) : bytes(bytes), size(size) {}
+
+    bool Check(ChunkFault* out)
+    {
+        const bool sound = File();
+        if (!sound && out != nullptr)
+            *out = fault;
+        return sound;
+    }
+
+private:
+    unsigned Word(std::size_t at) const { return bytes[at] | bytes[at + 1] << 8; }
+    std::size_t Dword(std::size_t at) const
+    {
+        return std::size_t(bytes[at]) | std::size_t(bytes[at + 1]) << 8 | std::size_t(bytes[at + 2]) << 16 |
+               std::size_t(bytes[at + 3]) << 24;
+    }
+
+    bool Fail(const Chunk& chunk, const std::string& problem)
+    {
+        fault.id = chunk.id;
+        fault.offset = chunk.start;
+        fault.problem = problem;
+        return false;
+    }
+
+    // Calls visit(child) for each child from `from` to the parent's end, after checking that the
+    // child lies inside the parent. lib3ds loops for ever on a length below 6 and runs off the parent
+    // on a longer one.
+    template <class Visit>
+    bool Children(const Chunk& parent, std::size_t from, Visit visit)
+    {
+        for (std::size_t at = from; at < parent.end;) {
+            if (parent.end - at < kHeader)
+                return Fail(parent, "a chunk header at byte " + std::to_string(at) + " runs past its end");
+            const std::size_t length = Dword(at + 2);
+            const Chunk child{Word(at), at, at + kHeader, at + length};
+            if (child.id == 0) // lib3ds stops reading the list here
+                return true;
+            if (length < kHeader)
+                return Fail(child, "length " + std::to_string(length) + " is shorter than a chunk header");
+            if (length > parent.end - at)
+                return Fail(child, "length " + std::to_string(length) + " runs past the end of its parent");
+            if (!visit(child))
+                return false;
+            at = child.end;
+        }
+        return true;
+    }
+
+    bool Skip(const Chunk&) { return true; }
+
+    // A list of `count` items of `itemSize` bytes, after the 16-bit count at the start of the chunk.
+    bool CountedList(const Chunk& chunk, const char* what, std::size_t itemSize, unsigned* count)
+    {
+        if (chunk.end - chunk.data < 2)
+            return Fail(chunk, std::string(what) + " count is missing");
+        *count = Word(chunk.data);
+        if (2 + itemSize * *count > chunk.end - chunk.data)
+            return Fail(chunk, std::string(what) + " count " + std::to_string(*count) + " does not fit the chunk");
+        return true;
+    }
+
+    // A zero-terminated name at `at`; *next is the byte after its terminator.
+    bool Name(const Chunk& chunk, std::size_t at, std::size_t limit, std::size_t* next)
+    {
+        std::size_t end = at;
+        while (end < chunk.end && bytes[end] != 0)
+            ++end;
+        if (end >= chunk.end)
+            return Fail(chunk, "the name at byte " + std::to_string(at) + " does not end inside the chunk");
+        if (end - at >= limit)
+            return Fail(chunk, "the name at byte " + std::to_string(at) + " is longer than " +
+                                   std::to_string(limit - 1) + " characters");
+        *next = end + 1;
+        return true;
+    }
+
+    bool Fixed(const Chunk& chunk, std::size_t bytesNeeded, std::size_t* next)
+    {
+        if (bytesNeeded > chunk.end - chunk.data)
+            return Fail(chunk, "its " + std::to_string(bytesNeeded) + " bytes of data do not fit the chunk");
+        *next = chunk.data + bytesNeeded;
+        return true;
+    }
+
+    bool File()
+    {
+        if (size < kHeader)
+            return Fail(Chunk{0, 0, 0, 0}, "the file is too short for a chunk header");
+        const Chunk main{Word(0), 0, kHeader, Dword(2)};
+        if (main.end != size)
+            return Fail(main, "length " + std::to_string(main.end) + " does not match the file size " +
+                                  std::to_string(size));
+        if (main.id == 0x3D3D)
+            return EditorData(main);
+        if (!IsMainChunk(main.id))
+            return Fail(main, "this is not a 3DS file");
+        return Children(main, main.data, [this](const Chunk& c) {
+            switch (c.id) {
+            case 0x3D3D: return EditorData(c);
+            case 0xB000: return Keyframes(c);
+            case 0xAFFF: return Material(c);
+            }
+            return Skip(c);
+        });
+    }
+
+    bool EditorData(const Chunk& data)
+    {
+        return Children(data, data.data, [this](const Chunk& c) {
+            std::size_t next = 0;
+            switch (c.id) {
+            case 0x4000: return NamedObject(c);
+            case 0xAFFF: return Material(c);
+            case 0x1100: return Name(c, c.data, kNameLimit, &next); // background bitmap
+            }
+            return ValueHolder(c);
+        });
+    }
+
+    // Chunks made of fixed data and colour, percentage or view chunks.
+    bool ValueHolder(const Chunk& chunk)
+    {
+        const std::size_t fixed = FixedDataBeforeChildren(chunk.id);
+        if (fixed == 0 && !HoldsValueChunks(chunk.id))
+            return Skip(chunk);
+        std::size_t next = 0;
+        if (!Fixed(chunk, fixed, &next))
+            return false;
+        return Children(chunk, next, [this](const Chunk& c) { return Skip(c); });
+    }
+
+    bool NamedObject(const Chunk& object)
+    {
+        std::size_t next = 0;
+        if (!Name(object, object.data, kNameLimit, &next))
+            return false;
+        return Children(object, next, [this](const Chunk& c) {
+            switch (c.id) {
+            case 0x4100: return Mesh(c);
+            case 0x4600: return Light(c);
+            case 0x4700: return ValueHolder(c);
+            }
+            return Skip(c);
+        });
+    }
+
+    bool Light(const Chunk& light)
+    {
+        std::size_t next = 0;
+        if (!Fixed(light, FixedDataBeforeChildren(light.id), &next))
+            return false;
+        return Children(light, next, [this](const Chunk& c) {
+            std::size_t after = 0;
+            if (c.id == 0x4654) // excluded object
+                return Name(c, c.data, kNameLimit, &after);
+            if (c.id != 0x4610)
+                return Skip(c);
+            if (!Fixed(c, FixedDataBeforeChildren(c.id), &after))
+                return false;
+            return Children(c, after, [this](const Chunk& s) {
+                std::size_t end = 0;
+                return s.id == 0x4653 ? Name(s, s.data, kNameLimit, &end) : Skip(s); // projector
+            });
+        });
+    }
+
+    // lib3ds computes face normals while reading, through the face's point indices; a mesh's last
+    // point list and last face list are the ones it keeps.
+    bool Mesh(const Chunk& mesh)
+    {
+        unsigned points = 0;
+        bool hasFaces = false;
+        Chunk faces{0, 0, 0, 0};
+        const bool listsFit = Children(mesh, mesh.data, [&](const Chunk& c) {
+            unsigned count = 0;
+            switch (c.id) {
+            case 0x4110:
+                if (!CountedList(c, "point", 12, &count))
+                    return false;
+                points = count;
+                return true;
+            case 0x4111: return CountedList(c, "point flag", 2, &count);
+            case 0x4140: return CountedList(c, "texel", 8, &count);
+            case 0x4120:
+                faces = c;
+                hasFaces = true;
+                return FaceList(c);
+            }
+            return Skip(c);
+        });
+        if (!listsFit || !hasFaces)
+            return listsFit;
+        const unsigned count = Word(faces.data);
+        for (unsigned f = 0; f < count; ++f) {
+            for (int corner = 0; corner < 3; ++corner) {
+                const unsigned point = Word(faces.data + 2 + 8 * f + 2 * corner);
+                if (point >= points)
+                    return Fail(faces, "face " + std::to_string(f) + " names point " + std::to_string(point) +
+                                           " beyond the " + std::to_string(points) + " points");
+            }
+        }
+        return true;
+    }
+
+    bool FaceList(const Chunk& list)
+    {
+        unsigned faces = 0;
+        if (!CountedList(list, "face", 8, &faces))
+            return false;
+        if (faces == 0) // lib3ds reads no material groups then
+            return true;
+        return Children(list, list.data + 2 + 8 * std::size_t(faces), [this, faces](const Chunk& c) {
+            std::size_t next = 0;
+            switch (c.id) {
+            case 0x4130: return MaterialGroup(c, faces);
+            case 0x4150:
+                if (4 * std::size_t(faces) > c.end - c.data)
+                    return Fail(c, "the smoothing groups of " + std::to_string(faces) + " faces do not fit the chunk");
+                return true;
+            case 0x4190: // box map: six names
+                next = c.data;
+                for (int i = 0; i < 6; ++i)
+                    if (!Name(c, next, kNameLimit, &next))
+                        return false;
+                return true;
+            }
+            return Skip(c);
+        });
+    }
+
+    bool MaterialGroup(const Chunk& group, unsigned faces)
+    {
+        std::size_t at = 0;
+        if (!Name(group, group.data, kNameLimit, &at))
+            return false;
+        if (group.end - at < 2)
+            return Fail(group, "face count is missing");
+        const unsigned count = Word(at);
+        if (2 + 2 * std::size_t(count) > group.end - at)
+            return Fail(group, "face count " + std::to_string(count) + " does not fit the chunk");
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned face = Word(at + 2 + 2 * i);
+            if (face >= faces)
+                return Fail(group, "it names face " + std::to_string(face) + " beyond the " +
+                                       std::to_string(faces) + " faces");
+        }
+        return true;
+    }
+
+    bool Material(const Chunk& material)
+    {
+        return Children(material, material.data, [this](const Chunk& c) {
+            std::size_t next = 0;
+            if (c.id == 0xA000)
+                return Name(c, c.data, kNameLimit, &next);
+            if (IsTextureMap(c.id))
+                return Children(c, c.data, [this](const Chunk& m) {
+                    std::size_t end = 0;
+                    return m.id == 0xA300 ? Name(m, m.data, kNameLimit, &end) : Skip(m);
+                });
+            return ValueHolder(c);
+        });
+    }
+
+    bool Keyframes(const Chunk& keyframes)
+    {
+        nodeIds.clear();
+        return Children(keyframes, keyframes.data, [this](const Chunk& c) {
+            std::size_t next = 0;
+            if (c.id == 0xB00A) // header: revision, scene name, frame count
+                return Fixed(c, 2, &next) && Name(c, next, 13, &next);
+            if (c.id >= 0xB001 && c.id <= 0xB007)
+                return Node(c);
+            return ValueHolder(c);
+        });
+    }
+
+    bool Node(const Chunk& node)
+    {
+        // lib3ds's defaults for a node without these chunks.
+        unsigned id = 0;
+        unsigned parent = 0;
+        const bool sound = Children(node, node.data, [&](const Chunk& c) {
+            std::size_t next = 0;
+            switch (c.id) {
+            case 0xB030:
+                if (!Fixed(c, 2, &next))
+                    return false;
+                id = Word(c.data);
+                return true;
+            case 0xB010:
+                if (!Name(c, c.data, kNameLimit, &next))
+                    return false;
+                if (c.end - next < 6)
+                    return Fail(c, "its flags and parent do not fit the chunk");
+                parent = Word(next + 4);
+                return true;
+            case 0xB011: return Name(c, c.data, kNameLimit, &next);
+            case 0xB020: case 0xB022: case 0xB025: return Track(c, 12);      // positions, scales, colours
+            case 0xB021: return Track(c, 16);                                 // rotations
+            case 0xB023: case 0xB024: case 0xB027: case 0xB028: return Track(c, 4); // single values
+            case 0xB029: return Track(c, 0);                                  // hide switches
+            case 0xB026: return Track(c, 0, true);                            // morph target names
+            }
+            return Skip(c);
+        });
+        if (!sound)
+            return false;
+        // lib3ds re-files a node under its parent for ever when the node names itself as the parent
+        // and no earlier node has that id.
+        if (id == parent && parent != 0xFFFF && nodeIds.count(id) == 0)
+            return Fail(node, "node " + std::to_string(id) + " is its own parent");
+        nodeIds.insert(id);
+        return true;
+    }
+
+    bool Track(const Chunk& track, std::size_t valueSize, bool names = false)
+    {
+        std::size_t at = 0;
+        if (!Fixed(track, 14, &at)) // flags, two unused words, key count
+            return false;
+        const long keys = long(int(Dword(track.data + 10)));
+        for (long k = 0; k < keys; ++k) {
+            const std::string where = "key " + std::to_string(k) + " of " + std::to_string(keys);
+            if (track.end - at < 6)
+                return Fail(track, where + " does not fit the chunk");
+            const unsigned flags = Word(at + 4);
+            at += 6;
+            for (int bit = 0; bit < 5; ++bit)
+                if (flags & (1u << bit))
+                    at += 4;
+            if (names) {
+                if (!Name(track, at, kNameLimit, &at))
+                    return false;
+            } else {
+                at += valueSize;
+            }
+            if (at > track.end)
+                return Fail(track, where + " does not fit the chunk");
+        }
+        return true;
+    }
+
+    const unsigned char* bytes;
+    std::size_t size;
+    ChunkFault fault;
+    std::set<unsigned> nodeIds;
+};
+
+} // namespace
+
+bool CheckChunks(const unsigned char* bytes, std::size_t size, ChunkFault* fault)
+{
+    return Checker(bytes, size).Check(fault);
+}
+
+bool CheckModelFile(const char* path, ChunkFault* fault)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (fault != nullptr)
+            *fault = ChunkFault();
+        return false;
+    }
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return CheckChunks(bytes.data(), bytes.size(), fault);
+}
