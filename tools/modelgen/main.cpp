@@ -1,0 +1,102 @@
+// quillmoor-modelgen: writes the fourteen 3DS models and their PNG textures into one folder.
+// Usage: quillmoor-modelgen <folder>. The output is the same, byte for byte, on every run.
+#include <IL/il.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "file3ds.h"
+#include "pieces.h"
+#include "scenery.h"
+
+namespace {
+
+Image PieceWoodImage(const WoodStyle& style)
+{
+    constexpr int size = 512;
+    Image image(size, size);
+    for (int row = 0; row < size; ++row) {
+        double v = 1.0 - (row + 0.5) / size;
+        for (int col = 0; col < size; ++col) {
+            double u = (col + 0.5) / size;
+            Colour c = Wood(u, v, style);
+            // The bottom band is kept dark for the slit, the eyes and other cuts into the wood.
+            if (v < kShadowBandTop)
+                c = c * 0.18;
+            image.Set(col, row, c);
+        }
+    }
+    return image;
+}
+
+struct PieceFile {
+    const char* stem;
+    PieceKind kind;
+};
+
+const PieceFile kPieces[6] = {
+    {"pawn", PieceKind::Pawn},     {"castle", PieceKind::Rook}, {"knight", PieceKind::Knight},
+    {"bishop", PieceKind::Bishop}, {"king", PieceKind::King},   {"queen", PieceKind::Queen},
+};
+
+bool Save(const std::string& path, const std::vector<MaterialSpec>& materials, const std::vector<MeshSpec>& meshes)
+{
+    size_t faces = 0;
+    for (const MeshSpec& m : meshes)
+        faces += m.mesh.Faces().size();
+    if (!Write3ds(path, materials, meshes)) {
+        std::fprintf(stderr, "quillmoor-modelgen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%-24s %6zu triangles\n", std::filesystem::path(path).filename().c_str(), faces);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quillmoor-modelgen <output folder>\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ilInit();
+
+    ModelContent board = MakeBoard(folder);
+    ModelContent sky = MakeSkyBox(folder);
+    if (board.meshes.empty() || sky.meshes.empty()) {
+        std::fprintf(stderr, "quillmoor-modelgen: cannot write the textures into %s\n", folder.c_str());
+        return 1;
+    }
+    if (!Save(folder + "/chessboard.3ds", board.materials, board.meshes) ||
+        !Save(folder + "/skybox.3ds", sky.materials, sky.meshes))
+        return 1;
+
+    // Boxwood for White, ebony for Black: one geometry, two woods.
+    const WoodStyle boxwood{{0.98, 0.87, 0.64}, {0.88, 0.71, 0.46}, 7.0, 0.4, 71};
+    const WoodStyle ebony{{0.30, 0.20, 0.15}, {0.16, 0.10, 0.07}, 7.0, 0.4, 73};
+    if (!PieceWoodImage(boxwood).SavePng(folder + "/boxwood.png") ||
+        !PieceWoodImage(ebony).SavePng(folder + "/ebony.png")) {
+        std::fprintf(stderr, "quillmoor-modelgen: cannot write the piece textures into %s\n", folder.c_str());
+        return 1;
+    }
+    const std::vector<MaterialSpec> white = {{"boxwood", "boxwood.png", {0.95, 0.85, 0.65}}};
+    const std::vector<MaterialSpec> black = {{"ebony", "ebony.png", {0.25, 0.17, 0.12}}};
+    for (const PieceFile& piece : kPieces) {
+        Solid shape = PieceSolid(piece.kind);
+        MeshBuilder whiteMesh;
+        whiteMesh.AddSolid(shape);
+        // Black's pieces face the other way: turned half round, not mirrored, so windings hold.
+        TurnAboutZ(shape, 2);
+        MeshBuilder blackMesh;
+        blackMesh.AddSolid(shape);
+        if (!Save(folder + "/w_" + piece.stem + ".3ds", white, {{"piece", "boxwood", whiteMesh}}) ||
+            !Save(folder + "/b_" + piece.stem + ".3ds", black, {{"piece", "ebony", blackMesh}}))
+            return 1;
+    }
+    return 0;
+}

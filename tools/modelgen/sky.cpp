@@ -1,0 +1,115 @@
+// The sky box: a cube seen from inside, each face with its own image. Every pixel's colour is a
+// function of its direction only, and the edge pixels lie exactly on the cube's edges, so the
+// faces meet without a seam.
+#include "scenery.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSkySize = 1024;
+
+// The scene's light stands at (-25, 20, -15) in the world, which is (-25, 15, 20) here (z up):
+// the sun is painted where the light comes from.
+const Vec3 kSun = Normalized(Vec3{-25.0, 15.0, 20.0});
+
+Colour SkyColour(Vec3 d)
+{
+    const Colour zenith{0.42, 0.62, 0.96};
+    const Colour horizon{0.88, 0.92, 0.98};
+    const Colour haze{0.80, 0.85, 0.90};
+    double up = d.z;
+
+    // Distant hills: a ragged line just above the horizon, the same all the way round.
+    double azimuth = std::atan2(d.y, d.x);
+    double hills = 0.015 + 0.07 * std::pow(Fractal2(3.0 * std::cos(azimuth) + 7.0, 3.0 * std::sin(azimuth) + 7.0, 0, 0, 5, 53), 1.6);
+    if (up < hills) {
+        double depth = SmoothStep(hills, hills - 0.25, up);
+        Colour far{0.55, 0.64, 0.70};
+        Colour nearGround{0.36, 0.44, 0.33};
+        Colour c = Mix(far, nearGround, depth);
+        double fog = SmoothStep(hills - 0.03, hills, up);
+        return Mix(c, haze, 0.35 * fog) * (0.95 + 0.1 * Fractal2(d.x * 40.0, d.y * 40.0 + d.z * 40.0, 0, 0, 3, 59));
+    }
+
+    double height = Clamp(up, 0.0, 1.0);
+    Colour c = Mix(horizon, zenith, std::pow(height, 0.6));
+    double toSun = Clamp(Dot(d, kSun), -1.0, 1.0);
+    c = c + Colour{1.0, 0.92, 0.75} * (0.35 * std::pow((toSun + 1.0) * 0.5, 24.0));
+    c = Mix(c, Colour{1.0, 1.0, 0.96}, SmoothStep(0.9990, 0.9996, toSun));
+
+    // Clouds on a flat layer overhead: thick and broken high up, thinning into haze at the horizon.
+    if (up > 0.0) {
+        double reach = 1.0 / std::max(up, 0.02);
+        Vec2 p{d.x * reach * 1.6 + 11.0, d.y * reach * 1.6 - 5.0};
+        double n = Fractal2(p.x, p.y, 0, 0, 6, 67);
+        double density = SmoothStep(0.48, 0.72, n) * SmoothStep(0.03, 0.3, up);
+        double shade = SmoothStep(0.45, 0.85, Fractal2(p.x + 0.35, p.y + 0.35, 0, 0, 4, 67));
+        Colour cloud = Mix(Colour{0.78, 0.80, 0.86}, Colour{1.0, 1.0, 1.0}, 1.0 - 0.6 * shade + 0.3 * toSun);
+        c = Mix(c, cloud, density * 0.9);
+    }
+    return c;
+}
+
+struct Face {
+    const char* name;    // mesh name and texture file stem
+    Vec3 centre;         // direction of the face's middle
+    Vec3 right;          // image x, as seen from inside
+    Vec3 up;             // image y upward
+};
+
+const Face kFaces[6] = {
+    {"sky_px", {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    {"sky_nx", {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {"sky_py", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {"sky_ny", {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
+    {"sky_top", {0, 0, 1}, {0, -1, 0}, {-1, 0, 0}},
+    {"sky_bot", {0, 0, -1}, {0, -1, 0}, {1, 0, 0}},
+};
+
+// Face position (a, b) in [-1, 1]^2 to texture coordinate: the outermost pixel centres sit exactly
+// on the cube's edges, so linear filtering never reaches across a face's border.
+double Inset(double a) { return (0.5 + (a + 1.0) * 0.5 * (kSkySize - 1)) / kSkySize; }
+
+Image FaceImage(const Face& face)
+{
+    Image image(kSkySize, kSkySize);
+    for (int row = 0; row < kSkySize; ++row) {
+        double b = 2.0 * (kSkySize - 1 - row) / (kSkySize - 1) - 1.0;
+        for (int col = 0; col < kSkySize; ++col) {
+            double a = 2.0 * col / (kSkySize - 1) - 1.0;
+            image.Set(col, row, SkyColour(Normalized(face.centre + face.right * a + face.up * b)));
+        }
+    }
+    return image;
+}
+
+MeshBuilder FaceMesh(const Face& face)
+{
+    auto corner = [&](double a, double b) {
+        return Corner{(face.centre + face.right * a + face.up * b) * kSkyHalf, {Inset(a), Inset(b)}};
+    };
+    Polygon quad{{corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)}, 0};
+    // Seen from inside: the front faces the centre of the cube.
+    Vec3 normal = Cross(quad.corners[1].pos - quad.corners[0].pos, quad.corners[2].pos - quad.corners[0].pos);
+    if (Dot(normal, face.centre) > 0)
+        std::reverse(quad.corners.begin(), quad.corners.end());
+    MeshBuilder mesh;
+    mesh.AddSolid({quad});
+    return mesh;
+}
+
+} // namespace
+
+ModelContent MakeSkyBox(const std::string& folder)
+{
+    ModelContent sky;
+    for (const Face& face : kFaces) {
+        std::string texture = std::string(face.name) + ".png";
+        if (!FaceImage(face).SavePng(folder + "/" + texture))
+            return {};
+        sky.materials.push_back({face.name, texture, {1.0, 1.0, 1.0}});
+        sky.meshes.push_back({face.name, face.name, FaceMesh(face)});
+    }
+    return sky;
+}
