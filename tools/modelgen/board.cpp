@@ -18,6 +18,12 @@ constexpr double kBottom = -0.75;
 
 const Colour kInlay{0.97, 0.91, 0.76};
 
+// Each mapped area keeps a margin of its image unused but filled with what lies just beyond it, so
+// repeat-wrapped filtering and the smaller mipmap levels never pull in the opposite edge.
+constexpr double kSurfaceMargin = 8.0 / kSurfaceSize;
+constexpr double kFrameMarginU = 8.0 / kFrameSize;
+constexpr double kFrameMarginRows = 4.0;
+
 // Flips the polygon when its front would not face `outward`.
 Polygon Facing(Polygon polygon, Vec3 outward)
 {
@@ -53,6 +59,10 @@ Colour SurfaceColour(double x, double y)
     return c;
 }
 
+// Position across the surface (x or y, -9.9 .. 9.9) to texture coordinate, and back.
+double SurfaceToTexture(double p) { return kSurfaceMargin + (p + kBoardHalf) / (2.0 * kBoardHalf) * (1.0 - 2.0 * kSurfaceMargin); }
+double SurfaceFromTexture(double t) { return (t - kSurfaceMargin) / (1.0 - 2.0 * kSurfaceMargin) * 2.0 * kBoardHalf - kBoardHalf; }
+
 Image SurfaceImage()
 {
     Image image(kSurfaceSize, kSurfaceSize);
@@ -60,7 +70,7 @@ Image SurfaceImage()
         double v = 1.0 - (row + 0.5) / kSurfaceSize;
         for (int col = 0; col < kSurfaceSize; ++col) {
             double u = (col + 0.5) / kSurfaceSize;
-            image.Set(col, row, SurfaceColour(u * 2.0 * kBoardHalf - kBoardHalf, v * 2.0 * kBoardHalf - kBoardHalf));
+            image.Set(col, row, SurfaceColour(SurfaceFromTexture(u), SurfaceFromTexture(v)));
         }
     }
     return image;
@@ -85,8 +95,8 @@ const Side kSides[4] = {
 Vec2 FrameUv(int side, double w, double a)
 {
     int band = 2 * side + (a >= 0 ? 0 : 1);
-    double u = std::abs(a) / kFrameOuter;
-    double row = band * kBandRows + (w - kBoardHalf) / kFrameWidth * kBandRows;
+    double u = kFrameMarginU + std::abs(a) / kFrameOuter * (1.0 - 2.0 * kFrameMarginU);
+    double row = band * kBandRows + kFrameMarginRows + (w - kBoardHalf) / kFrameWidth * (kBandRows - 2.0 * kFrameMarginRows);
     return {u, 1.0 - row / kFrameSize};
 }
 
@@ -124,9 +134,9 @@ Image FrameImage()
         int band = row / kBandRows;
         int side = band / 2;
         double sign = band % 2 == 0 ? 1.0 : -1.0;
-        double w = kBoardHalf + ((row % kBandRows) + 0.5) / kBandRows * kFrameWidth;
+        double w = kBoardHalf + ((row % kBandRows) + 0.5 - kFrameMarginRows) / (kBandRows - 2.0 * kFrameMarginRows) * kFrameWidth;
         for (int col = 0; col < kFrameSize; ++col) {
-            double a = sign * (col + 0.5) / kFrameSize * kFrameOuter;
+            double a = sign * ((col + 0.5) / kFrameSize - kFrameMarginU) / (1.0 - 2.0 * kFrameMarginU) * kFrameOuter;
             image.Set(col, row, FrameColour(side, w, a));
         }
     }
@@ -152,7 +162,7 @@ MeshBuilder Surface()
     auto corner = [](int i, int j) {
         double x = -kBoardHalf + 2.0 * kBoardHalf * i / cells;
         double y = -kBoardHalf + 2.0 * kBoardHalf * j / cells;
-        return At(x, y, 0.0, {(x + kBoardHalf) / (2 * kBoardHalf), (y + kBoardHalf) / (2 * kBoardHalf)});
+        return At(x, y, 0.0, {SurfaceToTexture(x), SurfaceToTexture(y)});
     };
     for (int i = 0; i < cells; ++i)
         for (int j = 0; j < cells; ++j)

@@ -11,10 +11,11 @@
 namespace {
 
 const Vec2 kDarkUv{0.5, kShadowBandTop * 0.5};
+const double kDarkBottom = kShadowBandTop * 0.25, kDarkTop = kShadowBandTop * 0.75;
 
 Solid Turn(const Profile& profile, int around)
 {
-    return Lathe(profile, around, kWoodBottom, 1.0);
+    return Lathe(profile, around, kWoodBottom, kWoodTop);
 }
 
 // Sweeps from the current point counter-clockwise about (0, cz) up to the axis: the top of a ball.
@@ -103,8 +104,8 @@ Solid Rook()
         Solid merlon;
         for (int s = first; s < last; ++s) {
             double u0 = (s - first) / 3.0, u1 = (s + 1 - first) / 3.0;
-            merlon.push_back({{at(s, rOut, z0, {u0, 0.85}), at(s + 1, rOut, z0, {u1, 0.85}),
-                               at(s + 1, rOut, z1, {u1, 1.0}), at(s, rOut, z1, {u0, 1.0})},
+            merlon.push_back({{at(s, rOut, z0, {u0, 0.8}), at(s + 1, rOut, z0, {u1, 0.8}),
+                               at(s + 1, rOut, z1, {u1, 0.92}), at(s, rOut, z1, {u0, 0.92})},
                               1u << 0});
             merlon.push_back({{at(s + 1, rIn, z0, {u1, 0.75}), at(s, rIn, z0, {u0, 0.75}),
                                at(s, rIn, z1, {u0, 0.9}), at(s + 1, rIn, z1, {u1, 0.9})},
@@ -163,7 +164,7 @@ Solid Bishop()
     bridge = Clip(bridge, {1.0, 0.0, 0.0}, -0.12, kDarkUv, cut);
     Append(bishop, bridge);
 
-    Append(bishop, Ball(0.075, 2.525, 24, 5, kWoodBottom, 1.0));
+    Append(bishop, Ball(0.075, 2.525, 24, 5, kWoodBottom, kWoodTop));
     return bishop;
 }
 
@@ -204,7 +205,7 @@ Solid Queen()
         z += 0.16 * rise * std::min(1.0, t * 1.5);
         r += 0.02 * rise;
     };
-    Solid queen = Lathe(p, around, kWoodBottom, 1.0, coronet);
+    Solid queen = Lathe(p, around, kWoodBottom, kWoodTop, coronet);
     Profile finial(0.0, cupTop - 0.02);
     finial.LineTo(0.10, cupTop - 0.02).Crease();
     finial.CurveTo({0.14, cupTop + 0.06}, {0.08, cupTop + 0.12}, {0.07, cupTop + 0.18}, 2);
@@ -314,7 +315,7 @@ Solid Knight()
     p.LineTo(0.0, c.y);
     Solid knight = Turn(p, around);
 
-    auto woodUv = [](Vec3 q) { return Vec2{0.5 + 0.35 * q.x + 0.25 * q.y, kWoodBottom + 0.4 * (q.z - 0.3)}; };
+    auto woodUv = [](Vec3 q) { return Vec2{0.5 + 0.35 * q.x + 0.25 * q.y, kWoodBottom + 0.38 * (q.z - 0.35)}; };
     SlabStyle head;
     head.halfThickness = [](Vec2 q) { return 0.30 - 0.11 * Clamp((q.x - 0.1) / 0.9, 0.0, 1.0); };
     // The edge is rounded generously on the neck and finely at the muzzle and the ear, where the
@@ -324,22 +325,25 @@ Solid Knight()
     };
     head.roundSteps = 2;
     head.uvOf = woodUv;
-    Append(knight, RoundedSlab(SmoothOutline(HeadOutline(), 0.08), head));
+    Solid horse = RoundedSlab(SmoothOutline(HeadOutline(), 0.08), head);
 
     SlabStyle mane = head;
     mane.halfThickness = [](Vec2) { return 0.16; };
     mane.round = [](Vec2) { return 0.05; };
-    Append(knight, RoundedSlab(ManeOutline(), mane));
+    Append(horse, RoundedSlab(ManeOutline(), mane));
 
     // Eyes and nostrils: small dark beads on both sides of the head.
     for (double side : {-1.0, 1.0}) {
-        Solid eye = Ball(0.055, 0.0, 12, 3, 0.0, kShadowBandTop);
+        Solid eye = Ball(0.055, 0.0, 12, 3, kDarkBottom, kDarkTop);
         Translate(eye, {0.56, side * 0.25, 1.90});
-        Append(knight, eye);
-        Solid nostril = Ball(0.03, 0.0, 12, 3, 0.0, kShadowBandTop);
+        Append(horse, eye);
+        Solid nostril = Ball(0.03, 0.0, 12, 3, kDarkBottom, kDarkTop);
         Translate(nostril, {1.0, side * 0.19, 1.64});
-        Append(knight, nostril);
+        Append(horse, nostril);
     }
+    // Drawn a little short, so that the muzzle stays over the knight's own square.
+    Scale(horse, {0.94, 1.0, 1.0});
+    Append(knight, horse);
     return knight;
 }
 

@@ -9,6 +9,8 @@ enum class PieceKind { Pawn, Rook, Knight, Bishop, Queen, King };
 
 Solid PieceSolid(PieceKind kind);
 
-// The band of each piece texture kept dark for slits, eyes and the knight's mouth.
+// Texture rows of the piece images: a dark band at the bottom for slits and eyes, wood above it.
+// Gaps keep the wrap-around and the smaller mipmap levels from mixing the two.
 constexpr double kShadowBandTop = 0.0625;   // v below this is the dark band
-constexpr double kWoodBottom = 0.125;       // turned surfaces use v from here to 1
+constexpr double kWoodBottom = 0.16;        // surfaces use v from here ...
+constexpr double kWoodTop = 0.94;           // ... to here

@@ -1,6 +1,5 @@
 // The sky box: a cube seen from inside, each face with its own image. Every pixel's colour is a
-// function of its direction only, and the edge pixels lie exactly on the cube's edges, so the
-// faces meet without a seam.
+// function of its direction only, so neighbouring faces agree along their common edge.
 #include "scenery.h"
 
 #include <algorithm>
@@ -67,17 +66,22 @@ const Face kFaces[6] = {
     {"sky_bot", {0, 0, -1}, {0, -1, 0}, {1, 0, 0}},
 };
 
-// Face position (a, b) in [-1, 1]^2 to texture coordinate: the outermost pixel centres sit exactly
-// on the cube's edges, so linear filtering never reaches across a face's border.
-double Inset(double a) { return (0.5 + (a + 1.0) * 0.5 * (kSkySize - 1)) / kSkySize; }
+// The face covers the image but for a margin, which holds the sky just beyond the cube's edge.
+// Repeat-wrapped filtering and the smaller mipmap levels then read only sky that belongs there, and
+// the faces meet without a seam.
+constexpr double kMargin = 8.0 / kSkySize;
+
+// Face position (a, b) in [-1, 1]^2 to texture coordinate, and back.
+double ToTexture(double a) { return kMargin + (a + 1.0) * 0.5 * (1.0 - 2.0 * kMargin); }
+double FromTexture(double u) { return (u - kMargin) / (1.0 - 2.0 * kMargin) * 2.0 - 1.0; }
 
 Image FaceImage(const Face& face)
 {
     Image image(kSkySize, kSkySize);
     for (int row = 0; row < kSkySize; ++row) {
-        double b = 2.0 * (kSkySize - 1 - row) / (kSkySize - 1) - 1.0;
+        double b = FromTexture(1.0 - (row + 0.5) / kSkySize);
         for (int col = 0; col < kSkySize; ++col) {
-            double a = 2.0 * col / (kSkySize - 1) - 1.0;
+            double a = FromTexture((col + 0.5) / kSkySize);
             image.Set(col, row, SkyColour(Normalized(face.centre + face.right * a + face.up * b)));
         }
     }
@@ -87,7 +91,7 @@ Image FaceImage(const Face& face)
 MeshBuilder FaceMesh(const Face& face)
 {
     auto corner = [&](double a, double b) {
-        return Corner{(face.centre + face.right * a + face.up * b) * kSkyHalf, {Inset(a), Inset(b)}};
+        return Corner{(face.centre + face.right * a + face.up * b) * kSkyHalf, {ToTexture(a), ToTexture(b)}};
     };
     Polygon quad{{corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)}, 0};
     // Seen from inside: the front faces the centre of the cube.

@@ -12,6 +12,13 @@ void Translate(Solid& solid, Vec3 offset)
             corner.pos = corner.pos + offset;
 }
 
+void Scale(Solid& solid, Vec3 factors)
+{
+    for (Polygon& polygon : solid)
+        for (Corner& corner : polygon.corners)
+            corner.pos = {corner.pos.x * factors.x, corner.pos.y * factors.y, corner.pos.z * factors.z};
+}
+
 void TurnAboutZ(Solid& solid, int quarterTurns)
 {
     int turns = ((quarterTurns % 4) + 4) % 4;

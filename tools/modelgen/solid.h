@@ -22,6 +22,8 @@ struct Polygon {
 using Solid = std::vector<Polygon>;
 
 void Translate(Solid& solid, Vec3 offset);
+// Scales each axis by a positive factor (which keeps every face's winding).
+void Scale(Solid& solid, Vec3 factors);
 // Turns about the z axis by a whole number of quarter turns, exactly (no rounding noise).
 void TurnAboutZ(Solid& solid, int quarterTurns);
 void Append(Solid& to, const Solid& from);
