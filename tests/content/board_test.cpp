@@ -26,7 +26,8 @@ TEST(BoardTest, PlayingSurfaceLiesAtZeroAndIs19Point8Wide)
 {
     File3ds board = Load3ds("chessboard");
     ASSERT_TRUE(board);
-    Lib3dsMesh* surface = MeshNamed(board.get(), "surface");
+    Picture squares;
+    Lib3dsMesh* surface = MeshWithPicture(board.get(), "surface", squares);
     ASSERT_NE(surface, nullptr);
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
     for (Lib3dsDword i = 0; i < surface->points; ++i) {
@@ -57,10 +58,9 @@ TEST(BoardTest, CheckerLinesUpWithTheSquareCentresA1DarkH1Light)
 {
     File3ds board = Load3ds("chessboard");
     ASSERT_TRUE(board);
-    Lib3dsMesh* surface = MeshNamed(board.get(), "surface");
-    ASSERT_NE(surface, nullptr);
     Picture squares;
-    ASSERT_TRUE(LoadPicture(TexturePath(board.get(), surface), squares));
+    Lib3dsMesh* surface = MeshWithPicture(board.get(), "surface", squares);
+    ASSERT_NE(surface, nullptr);
 
     double darkest[2] = {1.0, 1.0}, brightest[2] = {0.0, 0.0}; // [light squares, dark squares]
     double a1 = 0.0, h1 = 0.0;
@@ -90,10 +90,9 @@ TEST(BoardTest, FrameCarriesTheFileLettersAndRankNumbers)
 {
     File3ds board = Load3ds("chessboard");
     ASSERT_TRUE(board);
-    Lib3dsMesh* frame = MeshNamed(board.get(), "frame");
-    ASSERT_NE(frame, nullptr);
     Picture picture;
-    ASSERT_TRUE(LoadPicture(TexturePath(board.get(), frame), picture));
+    Lib3dsMesh* frame = MeshWithPicture(board.get(), "frame", picture);
+    ASSERT_NE(frame, nullptr);
 
     // Light inlay on dark wood: count bright texels around each label's place on the frame, on all
     // four sides, and compare with the bare frame beside the board's corners.

@@ -216,9 +216,11 @@ inline bool TexelAt(const Lib3dsMesh* mesh, double x, double y, double& u, doubl
     return false;
 }
 
-inline Lib3dsMesh* MeshNamed(Lib3dsFile* file, const char* name)
+// The named mesh with its texture image loaded into `picture`, or null when either is missing.
+inline Lib3dsMesh* MeshWithPicture(Lib3dsFile* file, const char* name, Picture& picture)
 {
-    return lib3ds_file_mesh_by_name(file, name);
+    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, name);
+    return mesh && LoadPicture(TexturePath(file, mesh), picture) ? mesh : nullptr;
 }
 
 } // namespace content
