@@ -2,6 +2,7 @@
 // scene, then the toolkit's main loop for good.
 #include "app/callbacks.h"
 #include "app/chessscene.h"
+#include "app/gldefaults.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -19,10 +20,6 @@ static void PrintVersions()
 
 int main(int argc, char** argv)
 {
-    const GLfloat ambient[] = {0.1f, 0.1f, 0.1f, 1.0f};
-    const GLfloat diffuse[] = {0.9f, 0.9f, 0.9f, 1.0f};
-    const GLfloat spec[] = {1.0f, 1.0f, 1.0f, 1.0f};
-
     scene = new CChessScene();
     ilInit();
 
@@ -48,17 +45,7 @@ int main(int argc, char** argv)
         std::exit(1);
     }
 
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, spec);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    SetupGLDefaults();
 
     PrintVersions();
     if (scene->Init() != 0)

@@ -1,0 +1,262 @@
+// Frame output: ffmpeg started with fork/exec (no shell), fed on a pipe, its messages kept in a file
+// for the one line we report; PNG files saved under a hidden temporary name and renamed.
+#include "frameoutput.h"
+
+#include <IL/il.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool WriteAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+CFrameOutput::~CFrameOutput()
+{
+    Abandon();
+}
+
+bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std::string& error)
+{
+    width = w;
+    height = h;
+    const std::string ffmpeg = FindProgram("ffmpeg");
+    if (ffmpeg.empty()) {
+        error = "ffmpeg is not installed (Debian package ffmpeg)";
+        return false;
+    }
+    // The temporary name keeps the .mp4 ending and lies beside the final one, so the rename stays
+    // within one file system.
+    std::string temp = path + ".tmp-XXXXXX.mp4";
+    const int fd = mkstemps(temp.data(), 4);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    tempPath = temp;
+    videoPath = path;
+
+    std::string log = "/tmp/quillmoor-record-ffmpeg-XXXXXX";
+    const int logFd = mkstemp(log.data());
+    if (logFd < 0) {
+        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        Abandon();
+        return false;
+    }
+    encoderLog = log;
+
+    int input[2];
+    if (pipe(input) != 0) {
+        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        close(logFd);
+        Abandon();
+        return false;
+    }
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string rate = std::to_string(fps);
+    std::vector<std::string> argv = {ffmpeg,  "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f",    "rawvideo",     "-pix_fmt",  "rgb24", "-s",
+                                     size,    "-r",           rate,        "-i",    "-",
+                                     "-vf",   "vflip",        "-c:v",      "libx264", "-pix_fmt",
+                                     "yuv420p", "-f",         "mp4",       tempPath};
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+
+    encoder = fork();
+    if (encoder == 0) {
+        // Its own process group: a Ctrl-C reaches the recorder alone, which then stops ffmpeg itself.
+        setpgid(0, 0);
+        dup2(input[0], 0);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(logFd, 2);
+        close(input[1]);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(input[0]);
+    close(logFd);
+    if (encoder < 0) {
+        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        close(input[1]);
+        Abandon();
+        return false;
+    }
+    pipeFd = input[1];
+    fcntl(pipeFd, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+bool CFrameOutput::OpenImages(const std::string& folder, int w, int h, std::string& error)
+{
+    width = w;
+    height = h;
+    imageFolder = folder;
+    imageName.assign(folder.size() + 32, '\0');
+    imageTempName.assign(folder.size() + 40, '\0');
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    if (!ilTexImage(width, height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, nullptr)) {
+        error = "cannot create a " + std::to_string(width) + " x " + std::to_string(height) + " image";
+        return false;
+    }
+    // glReadPixels rows run bottom to top.
+    ilRegisterOrigin(IL_ORIGIN_LOWER_LEFT);
+    ilEnable(IL_FILE_OVERWRITE);
+    return true;
+}
+
+bool CFrameOutput::Write(const unsigned char* rgb, std::string& error)
+{
+    if (image != 0)
+        return WriteImage(rgb, error);
+    if (!WriteAll(pipeFd, rgb, static_cast<size_t>(width) * height * 3)) {
+        StopEncoder(error);
+        if (error.empty())
+            error = "ffmpeg stopped taking frames";
+        return false;
+    }
+    ++frames;
+    return true;
+}
+
+bool CFrameOutput::WriteImage(const unsigned char* rgb, std::string& error)
+{
+    ++frames;
+    std::snprintf(imageName.data(), imageName.size(), "%s/frame-%06ld.png", imageFolder.c_str(), frames);
+    std::snprintf(imageTempName.data(), imageTempName.size(), "%s/.frame-%06ld.png.tmp", imageFolder.c_str(),
+                  frames);
+    ilBindImage(image);
+    ilSetPixels(0, 0, 0, width, height, 1, IL_RGB, IL_UNSIGNED_BYTE, const_cast<unsigned char*>(rgb));
+    if (!ilSave(IL_PNG, imageTempName.data()) || std::rename(imageTempName.data(), imageName.data()) != 0) {
+        std::remove(imageTempName.data());
+        --frames;
+        error = std::string("cannot write ") + imageName.data();
+        return false;
+    }
+    return true;
+}
+
+bool CFrameOutput::Finish(std::string& error)
+{
+    if (image != 0) {
+        ilDeleteImages(1, &image);
+        image = 0;
+        imageFolder.clear();
+        return true;
+    }
+    if (!StopEncoder(error))
+        return false;
+    if (std::rename(tempPath.c_str(), videoPath.c_str()) != 0) {
+        error = "cannot write " + videoPath + ": " + std::strerror(errno);
+        Abandon();
+        return false;
+    }
+    tempPath.clear();
+    return true;
+}
+
+// Closes ffmpeg's input and waits for it; false with its first message when it failed.
+bool CFrameOutput::StopEncoder(std::string& error)
+{
+    if (pipeFd >= 0) {
+        close(pipeFd);
+        pipeFd = -1;
+    }
+    if (encoder <= 0)
+        return true;
+    int status = 0;
+    while (waitpid(encoder, &status, 0) < 0 && errno == EINTR) {
+    }
+    encoder = -1;
+    const std::string message = EncoderMessage();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        error = "cannot run ffmpeg";
+    else
+        error = "ffmpeg failed" + (message.empty() ? std::string() : ": " + message);
+    Abandon();
+    return false;
+}
+
+std::string CFrameOutput::EncoderMessage()
+{
+    if (encoderLog.empty())
+        return "";
+    std::ifstream log(encoderLog);
+    std::string line;
+    std::getline(log, line);
+    return line;
+}
+
+void CFrameOutput::Abandon()
+{
+    if (pipeFd >= 0) {
+        close(pipeFd);
+        pipeFd = -1;
+    }
+    if (encoder > 0) {
+        kill(encoder, SIGTERM);
+        waitpid(encoder, nullptr, 0);
+        encoder = -1;
+    }
+    if (!tempPath.empty()) {
+        std::remove(tempPath.c_str());
+        tempPath.clear();
+    }
+    if (!encoderLog.empty()) {
+        std::remove(encoderLog.c_str());
+        encoderLog.clear();
+    }
+    if (image != 0) {
+        // Images of an unfinished recording would pass for a whole one.
+        for (long i = 1; i <= frames; ++i) {
+            std::snprintf(imageName.data(), imageName.size(), "%s/frame-%06ld.png", imageFolder.c_str(), i);
+            std::remove(imageName.data());
+        }
+        ilDeleteImages(1, &image);
+        image = 0;
+    }
+}

@@ -1,0 +1,374 @@
+// quillmoor-record: replays the game plan with the program's own scene in a GLUT window, one fixed-rate
+// frame after another, and writes the frames as an MP4 or as PNG images. Uses the hub (construction,
+// SetupShaders, Init, Reshape, Update, Render) and only reads its playback state.
+#include "frameoutput.h"
+#include "progressbar.h"
+#include "virtualdisplay.h"
+
+#include "app/chessscene.h"
+#include "app/gldefaults.h"
+#include "chess/object3d.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <IL/il.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: quillmoor-record [options] replay.mp4\n"
+    "       quillmoor-record [options] --png FOLDER\n"
+    "Replays gameplan.txt at a fixed frame rate until the game is over and two more seconds have passed,\n"
+    "and writes an H.264 MP4 (through ffmpeg) or the numbered images FOLDER/frame-000001.png, ...\n"
+    "  --size WxH     window and frame size (default 1024x768)\n"
+    "  --fps N        frames per second, 10 to 240 (default 30)\n"
+    "  --workdir DIR  the folder holding models/, vertex.txt, fragment.txt and gameplan.txt (default .)\n"
+    "Without a display it starts its own Xvfb.\n";
+
+constexpr int kMaxSize = 8192;
+constexpr int kMinFps = 10;  // below, a glide's step can overshoot its square for ever
+constexpr int kMaxFps = 240;
+constexpr double kTailSeconds = 2.0;
+
+struct Options {
+    std::string output;     // the MP4, or ""
+    std::string pngFolder;  // or the image folder
+    int width = kWindowWidth;
+    int height = kWindowHeight;
+    int fps = 30;
+    std::string workdir = ".";
+};
+
+// A signal asks the frame loop to stop; the loop then removes what it had written.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int)
+{
+    stopRequested = 1;
+}
+
+// Both live until the process ends, even by exit() inside the scene or the X library: static
+// destruction then abandons an unfinished output first and ends the X server we started last.
+CVirtualDisplay virtualDisplay;
+CFrameOutput output;
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "quillmoor-record: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "quillmoor-record: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+bool ParseInt(const std::string& text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || v < 1 || v > kMaxSize)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find('x');
+    return x != std::string::npos && ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height);
+}
+
+// Returns 0 when the options are complete, otherwise the exit status of a usage message already printed.
+int ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--size") {
+            if (!hasValue || !ParseSize(argv[++i], options.width, options.height))
+                return Usage("--size needs WIDTHxHEIGHT, such as 1024x768");
+        } else if (arg == "--fps") {
+            if (!hasValue || !ParseInt(argv[++i], options.fps) || options.fps < kMinFps || options.fps > kMaxFps)
+                return Usage("--fps needs a whole number from 10 to 240");
+        } else if (arg == "--workdir") {
+            if (!hasValue)
+                return Usage("--workdir needs a folder");
+            options.workdir = argv[++i];
+        } else if (arg == "--png") {
+            if (!hasValue)
+                return Usage("--png needs a folder");
+            options.pngFolder = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else if (options.output.empty()) {
+            options.output = arg;
+        } else {
+            return Usage("give one output file");
+        }
+    }
+    if (options.output.empty() == options.pngFolder.empty())
+        return Usage("give either an output file or --png FOLDER");
+    if (!options.output.empty() && (options.width % 2 != 0 || options.height % 2 != 0))
+        return Usage("an MP4's width and height must be even");
+    return 0;
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    std::vector<char> cwd(4096);
+    if (!getcwd(cwd.data(), cwd.size()))
+        return path;
+    return std::string(cwd.data()) + "/" + path;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The output's place is checked before the long set-up, so a typo costs no loading time.
+bool CheckOutputPlace(const Options& options, std::string& error)
+{
+    if (!options.pngFolder.empty()) {
+        if (mkdir(options.pngFolder.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot create " + options.pngFolder + ": " + std::strerror(errno);
+            return false;
+        }
+        struct stat info {};
+        if (stat(options.pngFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            access(options.pngFolder.c_str(), W_OK) != 0) {
+            error = "cannot write into " + options.pngFolder;
+            return false;
+        }
+        return true;
+    }
+    const std::string folder = FolderOf(options.output);
+    if (access(folder.c_str(), W_OK) != 0) {
+        error = "cannot write " + options.output + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = "cannot write " + options.output + ": it is a folder";
+        return false;
+    }
+    if (FindProgram("ffmpeg").empty()) {
+        error = "ffmpeg is not installed (Debian package ffmpeg)";
+        return false;
+    }
+    return true;
+}
+
+// What the scene reads, checked here for one clear line; a broken model file is still the loader's to report.
+bool CheckContent(const std::string& workdir, std::string& error)
+{
+    for (const char* file : {"gameplan.txt", "vertex.txt", "fragment.txt"}) {
+        if (access(file, R_OK) != 0) {
+            error = "missing content: cannot read " + workdir + "/" + file + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat info {};
+    if (stat("models", &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "missing content: no folder " + workdir + "/models";
+        return false;
+    }
+    return true;
+}
+
+// A rough length for the progress bar: every move glides its full distance at one unit per second.
+// The real length is known, and the bar corrected, once the plan is exhausted.
+long EstimateFrames(int fps)
+{
+    std::FILE* plan = std::fopen("gameplan.txt", "r");
+    double seconds = 0.0;
+    if (plan) {
+        char fromColumn = 0, toColumn = 0;
+        int fromRow = 0, toRow = 0;
+        int read = 0;
+        while ((read = std::fscanf(plan, " %c%i %c%i", &fromColumn, &fromRow, &toColumn, &toRow)) != EOF) {
+            if (read != 4)
+                continue;
+            float fromX = 0, fromZ = 0, toX = 0, toZ = 0;
+            C3DObject::SquareToWorld(fromRow, fromColumn, fromX, fromZ);
+            C3DObject::SquareToWorld(toRow, toColumn, toX, toZ);
+            seconds += std::hypot(toX - fromX, toZ - fromZ) + 2.0 / fps;
+        }
+        std::fclose(plan);
+    }
+    return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
+}
+
+// The plan is read to its end (or there is none) and no piece glides or shrinks.
+bool PlaybackFinished(const CChessScene& scene)
+{
+    if (scene.gamePlan && !std::feof(scene.gamePlan) && !std::ferror(scene.gamePlan))
+        return false;
+    for (const auto* pieces : {&scene.whitePieces, &scene.blackPieces})
+        for (const C3DObject* piece : *pieces)
+            if (piece->IsVisible() && (piece->IsMoving() || piece->IsCapturing()))
+                return false;
+    return true;
+}
+
+void IgnoreDisplay() {}
+void IgnoreReshape(int, int) {}
+
+// The window and context as the program makes them, at the recording size; then the scene's set-up.
+bool OpenScene(CChessScene& scene, const Options& options, std::string& error)
+{
+    int argc = 1;
+    char name[] = "quillmoor-record";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
+    glutInitWindowSize(options.width, options.height);
+    glutCreateWindow("Quillmoor record");
+    // The frame loop draws by itself; the toolkit's own redisplay and reshape are not wanted.
+    glutDisplayFunc(IgnoreDisplay);
+    glutReshapeFunc(IgnoreReshape);
+
+    const GLenum glewResult = glewInit();
+    if (glewResult != GLEW_OK) {
+        error = std::string("GLEW: ") + reinterpret_cast<const char*>(glewGetErrorString(glewResult));
+        return false;
+    }
+    if (!GLEW_ARB_depth_texture || !GLEW_ARB_shadow) {
+        error = "the OpenGL driver lacks depth textures with shadow comparison";
+        return false;
+    }
+    for (int i = 0; i < 10; ++i)
+        glutMainLoopEvent();
+    const int shownWidth = glutGet(GLUT_WINDOW_WIDTH);
+    const int shownHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    if (shownWidth != options.width || shownHeight != options.height) {
+        error = "the window is " + std::to_string(shownWidth) + " x " + std::to_string(shownHeight) +
+                " instead of " + std::to_string(options.width) + " x " + std::to_string(options.height) +
+                " (a screen too small?)";
+        return false;
+    }
+
+    SetupGLDefaults();
+    scene.SetupShaders();
+    if (scene.Init() != 0)
+        std::printf("Shadow framebuffer is not complete: the scene is drawn without shadows.\n");
+    scene.Reshape(options.width, options.height);
+    return true;
+}
+
+int Record(CChessScene& scene, const Options& options)
+{
+    const int tailFrames = static_cast<int>(kTailSeconds * options.fps);
+    std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+
+    // A replay that never settles (a plan the scene keeps waiting on) must not record for ever.
+    const long estimate = EstimateFrames(options.fps);
+    const long frameLimit = 3 * estimate + 60L * options.fps;
+    CProgressBar progress(estimate);
+    long frames = 0;
+    long lastFrame = -1;  // known once the playback is over
+    std::string error;
+    while (lastFrame < 0 || frames < lastFrame) {
+        if (stopRequested) {
+            output.Abandon();
+            std::fputc('\n', stderr);
+            return Fail("stopped; nothing was written");
+        }
+        if (lastFrame < 0 && frames >= frameLimit) {
+            output.Abandon();
+            std::fputc('\n', stderr);
+            return Fail("the replay had not ended after " + std::to_string(frames) + " frames; nothing was written");
+        }
+        scene.Update(static_cast<float>(options.fps));
+        scene.Render();
+        glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        if (!output.Write(pixels.data(), error)) {
+            std::fputc('\n', stderr);
+            return Fail(error);
+        }
+        ++frames;
+        glutSwapBuffers();
+        glutMainLoopEvent();
+        if (lastFrame < 0 && PlaybackFinished(scene)) {
+            lastFrame = frames + tailFrames;
+            progress.SetTotal(lastFrame);
+        }
+        progress.Show(frames);
+    }
+    if (!output.Finish(error)) {
+        std::fputc('\n', stderr);
+        return Fail(error);
+    }
+    progress.Finish(frames);
+    std::printf("quillmoor-record: wrote %ld frames, %d x %d at %d fps, to %s\n", frames, options.width,
+                options.height, options.fps,
+                options.output.empty() ? (options.pngFolder + "/frame-*.png").c_str() : options.output.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int status = ParseOptions(argc, argv, options))
+        return status;
+    // Output paths are the caller's, taken before the scene's folder becomes the working one.
+    if (!options.output.empty())
+        options.output = Absolute(options.output);
+    if (!options.pngFolder.empty())
+        options.pngFolder = Absolute(options.pngFolder);
+
+    std::string error;
+    if (!CheckOutputPlace(options, error))
+        return Fail(error);
+    if (chdir(options.workdir.c_str()) != 0)
+        return Fail("cannot use the folder " + options.workdir + ": " + std::strerror(errno));
+    if (!CheckContent(options.workdir, error))
+        return Fail(error);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    const char* display = std::getenv("DISPLAY");
+    if ((!display || !*display) && !virtualDisplay.Start(options.width, options.height, error))
+        return Fail(error);
+
+    // Like the program, the recorder never destroys its hub: its GL objects go with the context.
+    CChessScene& scene = *new CChessScene();
+    ilInit();
+    if (!OpenScene(scene, options, error))
+        return Fail(error);
+
+    // The output is opened only now: a scene that ends the process while loading leaves no file behind.
+    const bool opened = options.output.empty()
+                            ? output.OpenImages(options.pngFolder, options.width, options.height, error)
+                            : output.OpenVideo(options.output, options.width, options.height, options.fps, error);
+    if (!opened)
+        return Fail(error);
+    return Record(scene, options);
+}
