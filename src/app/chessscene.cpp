@@ -1,5 +1,5 @@
 // The hub's own small operations: construction, the game plan file, drawing all pieces,
-// reshape, the camera matrices and the two keys.
+// reshape, the camera matrices, the two keys and whether the playback is over.
 #include "app/chessscene.h"
 
 #include "chess/object3d.h"
@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 const CVector3 lightPosition(-25.0f, 20.0f, -15.0f);
 
@@ -98,4 +99,15 @@ int CChessScene::OnKey(unsigned char key, int, int)
     if (key == kKeyEscape)
         std::exit(0);
     return 0;
+}
+
+bool CChessScene::IsPlaybackOver() const
+{
+    if (gamePlan && !std::feof(gamePlan) && !std::ferror(gamePlan))
+        return false;
+    for (const std::list<C3DObject*>* pieces : {&whitePieces, &blackPieces})
+        for (const C3DObject* piece : *pieces)
+            if (piece->IsVisible() && (piece->IsMoving() || piece->IsCapturing()))
+                return false;
+    return true;
 }

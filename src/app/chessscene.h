@@ -47,6 +47,9 @@ public:
     int UpdateCameraMatrices();
     int OnSpecialKey(int key, int x, int y);
     int OnKey(unsigned char key, int x, int y);
+    // True once the game plan is read to its end (or there is none) and no piece glides or shrinks:
+    // from then on the frames change only by the camera's turn.
+    bool IsPlaybackOver() const;
 
     unsigned int shaderProgram = 0;
     C3DObject* board = nullptr;

@@ -28,7 +28,7 @@ int Fail(const std::string& message)
 
 int Usage(const std::string& problem)
 {
-    std::fprintf(stderr, "quillmoor-pgn: %s\n%s", problem.c_str(), kUsage);
+    std::fprintf(stderr, "quillmoor-pgn: %s (see --help)\n", problem.c_str());
     return 2;
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,16 @@
 #include <sstream>
 
 namespace {
+
+// What a crash must remove, kept where a signal handler can read it without allocating.
+char unfinishedVideo[4096] = "";
+volatile pid_t runningEncoder = -1;
+
+void RememberForCrash(const std::string& path, pid_t encoder)
+{
+    std::snprintf(unfinishedVideo, sizeof unfinishedVideo, "%s", path.c_str());
+    runningEncoder = encoder;
+}
 
 bool WriteAll(int fd, const unsigned char* data, size_t size)
 {
@@ -71,6 +82,10 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
+    // mkstemps makes the file private; the video gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     close(fd);
     tempPath = temp;
     videoPath = path;
@@ -106,7 +121,9 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
     encoder = fork();
     if (encoder == 0) {
         // Its own process group: a Ctrl-C reaches the recorder alone, which then stops ffmpeg itself.
+        // Should the recorder die without that, the kernel stops ffmpeg.
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(input[0], 0);
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
@@ -125,6 +142,7 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
     }
     pipeFd = input[1];
     fcntl(pipeFd, F_SETFD, FD_CLOEXEC);
+    RememberForCrash(tempPath, encoder);
     return true;
 }
 
@@ -194,6 +212,7 @@ bool CFrameOutput::Finish(std::string& error)
         return false;
     }
     tempPath.clear();
+    RememberForCrash("", -1);
     return true;
 }
 
@@ -215,6 +234,8 @@ bool CFrameOutput::StopEncoder(std::string& error)
         return true;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         error = "cannot run ffmpeg";
+    else if (WIFSIGNALED(status))
+        error = "ffmpeg ended early, killed by signal " + std::to_string(WTERMSIG(status));
     else
         error = "ffmpeg failed" + (message.empty() ? std::string() : ": " + message);
     Abandon();
@@ -231,8 +252,17 @@ std::string CFrameOutput::EncoderMessage()
     return line;
 }
 
+void CFrameOutput::RemoveUnfinishedVideo()
+{
+    if (runningEncoder > 0)
+        kill(runningEncoder, SIGKILL);
+    if (unfinishedVideo[0] != '\0')
+        unlink(unfinishedVideo);
+}
+
 void CFrameOutput::Abandon()
 {
+    RememberForCrash("", -1);
     if (pipeFd >= 0) {
         close(pipeFd);
         pipeFd = -1;

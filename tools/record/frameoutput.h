@@ -23,6 +23,8 @@ public:
     bool Finish(std::string& error);
     // Stops ffmpeg and removes the temporary file and the images written so far.
     void Abandon();
+    // For a fatal signal handler: only async-signal-safe calls (kill, unlink).
+    static void RemoveUnfinishedVideo();
 
 private:
     bool WriteImage(const unsigned char* rgb, std::string& error);

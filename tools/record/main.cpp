@@ -60,6 +60,14 @@ void RequestStop(int)
     stopRequested = 1;
 }
 
+// A crash still removes the unfinished video, then dies of the same signal.
+void CrashCleanup(int signalNumber)
+{
+    CFrameOutput::RemoveUnfinishedVideo();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
 // Both live until the process ends, even by exit() inside the scene or the X library: static
 // destruction then abandons an unfinished output first and ends the X server we started last.
 CVirtualDisplay virtualDisplay;
@@ -73,7 +81,7 @@ int Fail(const std::string& message)
 
 int Usage(const std::string& problem)
 {
-    std::fprintf(stderr, "quillmoor-record: %s\n%s", problem.c_str(), kUsage);
+    std::fprintf(stderr, "quillmoor-record: %s (see --help)\n", problem.c_str());
     return 2;
 }
 
@@ -221,18 +229,6 @@ long EstimateFrames(int fps)
     return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
 }
 
-// The plan is read to its end (or there is none) and no piece glides or shrinks.
-bool PlaybackFinished(const CChessScene& scene)
-{
-    if (scene.gamePlan && !std::feof(scene.gamePlan) && !std::ferror(scene.gamePlan))
-        return false;
-    for (const auto* pieces : {&scene.whitePieces, &scene.blackPieces})
-        for (const C3DObject* piece : *pieces)
-            if (piece->IsVisible() && (piece->IsMoving() || piece->IsCapturing()))
-                return false;
-    return true;
-}
-
 void IgnoreDisplay() {}
 void IgnoreReshape(int, int) {}
 
@@ -313,7 +309,7 @@ int Record(CChessScene& scene, const Options& options)
         ++frames;
         glutSwapBuffers();
         glutMainLoopEvent();
-        if (lastFrame < 0 && PlaybackFinished(scene)) {
+        if (lastFrame < 0 && scene.IsPlaybackOver()) {
             lastFrame = frames + tailFrames;
             progress.SetTotal(lastFrame);
         }
@@ -354,6 +350,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
+    for (const int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(fatal, CrashCleanup);
     const char* display = std::getenv("DISPLAY");
     if ((!display || !*display) && !virtualDisplay.Start(options.width, options.height, error))
         return Fail(error);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,9 @@ bool CVirtualDisplay::Start(int width, int height, std::string& error)
     pid = fork();
     if (pid == 0) {
         // Its own process group: a Ctrl-C reaches the recorder alone, which then ends the server.
+        // Should the recorder die without that, the kernel ends the server.
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(ready[0]);
         const int quiet = open("/dev/null", O_RDWR);
         dup2(quiet, 0);
