@@ -116,6 +116,20 @@ TEST(BoardTest, FrameCarriesTheFileLettersAndRankNumbers)
         EXPECT_GT(inkAround(centre, -middle), 40) << "rank label on the h side, " << i;
     }
     EXPECT_LT(inkAround(-middle, -middle), 10) << "the corner carries no label";
+
+    // The wood and the labels are mapped without stretching: every face shows the same texture
+    // area per unit of its own area.
+    double densityMin = 1e30, densityMax = 0.0;
+    for (Lib3dsDword i = 0; i < frame->faces; ++i) {
+        const Lib3dsWord* idx = frame->faceL[i].points;
+        Vec a = PointOf(frame, idx[0]), b = PointOf(frame, idx[1]), c = PointOf(frame, idx[2]);
+        Vec ta{frame->texelL[idx[0]][0], frame->texelL[idx[0]][1], 0}, tb{frame->texelL[idx[1]][0], frame->texelL[idx[1]][1], 0},
+            tc{frame->texelL[idx[2]][0], frame->texelL[idx[2]][1], 0};
+        double density = std::abs(CrossOf(Sub(tb, ta), Sub(tc, ta)).z) / std::abs(CrossOf(Sub(b, a), Sub(c, a)).z);
+        densityMin = std::min(densityMin, density);
+        densityMax = std::max(densityMax, density);
+    }
+    EXPECT_LT(densityMax, densityMin * 1.01);
 }
 
 TEST(SkyBoxTest, CubeSeenFromInsideWithinTheFarPlane)

@@ -91,10 +91,11 @@ const Side kSides[4] = {
     {{0, -1}, {1, 0}, false},  // file h's side
 };
 
-// Texture coordinate of a point on the frame's top: each half side has its own band of the image.
-Vec2 FrameUv(int side, double w, double a)
+// Texture coordinate of a point on the frame's top: each half side (half 0 at a >= 0, half 1 at
+// a <= 0) has its own band of the image.
+Vec2 FrameUv(int side, int half, double w, double a)
 {
-    int band = 2 * side + (a >= 0 ? 0 : 1);
+    int band = 2 * side + half;
     double u = kFrameMarginU + std::abs(a) / kFrameOuter * (1.0 - 2.0 * kFrameMarginU);
     double row = band * kBandRows + kFrameMarginRows + (w - kBoardHalf) / kFrameWidth * (kBandRows - 2.0 * kFrameMarginRows);
     return {u, 1.0 - row / kFrameSize};
@@ -178,10 +179,11 @@ MeshBuilder Frame()
     Solid solid;
     for (int side = 0; side < 4; ++side) {
         const Side& s = kSides[side];
-        for (double sign : {1.0, -1.0}) {
+        for (int half = 0; half < 2; ++half) {
+            double sign = half == 0 ? 1.0 : -1.0;
             auto corner = [&](double w, double a) {
                 Vec2 p = s.out * w + s.along * a;
-                return At(p.x, p.y, 0.0, FrameUv(side, w, a));
+                return At(p.x, p.y, 0.0, FrameUv(side, half, w, a));
             };
             for (int i = 0; i < cells; ++i) {
                 double t0 = double(i) / cells, t1 = double(i + 1) / cells;

@@ -21,21 +21,26 @@ Colour SkyColour(Vec3 d)
 
     // Distant hills: a ragged line just above the horizon, the same all the way round.
     double azimuth = std::atan2(d.y, d.x);
-    double hills = 0.015 + 0.07 * std::pow(Fractal2(3.0 * std::cos(azimuth) + 7.0, 3.0 * std::sin(azimuth) + 7.0, 0, 0, 5, 53), 1.6);
+    double hills = 0.02 + 0.10 * std::pow(Fractal2(3.0 * std::cos(azimuth) + 7.0, 3.0 * std::sin(azimuth) + 7.0, 0, 0, 5, 53), 1.3);
     if (up < hills) {
-        double depth = SmoothStep(hills, hills - 0.25, up);
-        Colour far{0.55, 0.64, 0.70};
-        Colour nearGround{0.36, 0.44, 0.33};
-        Colour c = Mix(far, nearGround, depth);
-        double fog = SmoothStep(hills - 0.03, hills, up);
-        return Mix(c, haze, 0.35 * fog) * (0.95 + 0.1 * Fractal2(d.x * 40.0, d.y * 40.0 + d.z * 40.0, 0, 0, 3, 59));
+        // Hills, blue with distance, over a plain of fields seen in perspective that fades into haze.
+        Colour hillColour = Mix(Colour{0.50, 0.60, 0.66}, Colour{0.42, 0.52, 0.50}, SmoothStep(hills, 0.0, up));
+        if (up >= 0.0)
+            return Mix(hillColour, haze, 0.25 * SmoothStep(hills - 0.02, hills, up));
+        double reach = 1.0 / std::max(-up, 0.01);
+        Vec2 p{d.x * reach * 0.8 + 3.0, d.y * reach * 0.8 - 9.0};
+        double fields = Fractal2(p.x, p.y, 0, 0, 5, 59);
+        double patches = Fractal2(p.x * 0.25, p.y * 0.25, 0, 0, 3, 61);
+        Colour ground = Mix(Colour{0.30, 0.40, 0.22}, Colour{0.46, 0.48, 0.28}, SmoothStep(0.35, 0.65, patches));
+        ground = ground * (0.85 + 0.3 * fields);
+        return Mix(ground, hillColour, SmoothStep(-0.12, 0.0, up));
     }
 
     double height = Clamp(up, 0.0, 1.0);
     Colour c = Mix(horizon, zenith, std::pow(height, 0.6));
     double toSun = Clamp(Dot(d, kSun), -1.0, 1.0);
-    c = c + Colour{1.0, 0.92, 0.75} * (0.35 * std::pow((toSun + 1.0) * 0.5, 24.0));
-    c = Mix(c, Colour{1.0, 1.0, 0.96}, SmoothStep(0.9990, 0.9996, toSun));
+    c = Mix(c, Colour{1.0, 0.97, 0.88}, 0.6 * std::pow((toSun + 1.0) * 0.5, 40.0));
+    c = Mix(c, Colour{1.0, 1.0, 0.97}, SmoothStep(0.9990, 0.9996, toSun));
 
     // Clouds on a flat layer overhead: thick and broken high up, thinning into haze at the horizon.
     if (up > 0.0) {
