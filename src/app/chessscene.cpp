@@ -38,6 +38,8 @@ int CChessScene::Init()
 int CChessScene::OpenGamePlan()
 {
     gamePlan = std::fopen("gameplan.txt", "r");
+    if (gamePlan)
+        std::setvbuf(gamePlan, gamePlanBuffer, _IOFBF, sizeof gamePlanBuffer);
     return 0;
 }
 

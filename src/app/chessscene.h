@@ -74,10 +74,15 @@ public:
 private:
     // The GL half of Init: defaults, shadow map, its framebuffer, light matrices. 0, or 1 if incomplete.
     int SetupRendering();
+    // The two halves of a frame's playback (chess/playback.cpp): one read attempt, and the capture test.
+    int ReadMove();
+    int TestCapture();
 
     // Single owners of what SetupBoard creates; the lists and the pointers above only refer.
     std::vector<std::unique_ptr<C3DModel>> models;
     std::vector<std::unique_ptr<C3DObject>> objects;
     // Aspect of the last reshape with a non-zero height, so a minimised window keeps its projection.
     double aspect = static_cast<double>(kWindowWidth) / kWindowHeight;
+    // The game plan's stream buffer, so the first read in a frame allocates nothing.
+    char gamePlanBuffer[BUFSIZ] = {};
 };

@@ -1,11 +1,132 @@
-// Placeholder until the board setup lands: only the camera.
+// Board setup: the starting position. Creates the camera, the fourteen models and every scene object
+// (owned by the hub), fills the two piece lists; uses the model loader and the scene object.
 #include "app/chessscene.h"
+
+#include "chess/object3d.h"
+#include "model/modelloader.h"
+
+#include <string>
+
+namespace {
+
+// Load order; a piece's model is named by its place here.
+enum ModelIndex {
+    kChessboard,
+    kSkybox,
+    kBlackPawn,
+    kWhitePawn,
+    kBlackCastle,
+    kWhiteCastle,
+    kBlackKnight,
+    kWhiteKnight,
+    kBlackBishop,
+    kWhiteBishop,
+    kBlackKing,
+    kWhiteKing,
+    kBlackQueen,
+    kWhiteQueen,
+    kModelCount
+};
+
+// Folder and file are separated by a backslash, as the models have always been named.
+const char* const kModelPaths[kModelCount] = {
+    "models\\chessboard.3ds",
+    "models\\skybox.3ds",
+    "models\\b_pawn.3ds",
+    "models\\w_pawn.3ds",
+    "models\\b_castle.3ds",
+    "models\\w_castle.3ds",
+    "models\\b_knight.3ds",
+    "models\\w_knight.3ds",
+    "models\\b_bishop.3ds",
+    "models\\w_bishop.3ds",
+    "models\\b_king.3ds",
+    "models\\w_king.3ds",
+    "models\\b_queen.3ds",
+    "models\\w_queen.3ds",
+};
+
+enum Side { kWhite, kBlack };
+
+struct PieceSetup {
+    ModelIndex model;
+    int row;
+    char column;
+    Side side;
+};
+
+// Everything but the pawns, in creation order.
+const PieceSetup kPieces[] = {
+    {kWhiteCastle, 1, 'a', kWhite}, {kWhiteCastle, 1, 'h', kWhite},
+    {kBlackCastle, 8, 'a', kBlack}, {kBlackCastle, 8, 'h', kBlack},
+    {kWhiteKnight, 1, 'b', kWhite}, {kWhiteKnight, 1, 'g', kWhite},
+    {kBlackKnight, 8, 'b', kBlack}, {kBlackKnight, 8, 'g', kBlack},
+    {kWhiteBishop, 1, 'c', kWhite}, {kWhiteBishop, 1, 'f', kWhite},
+    {kBlackBishop, 8, 'c', kBlack}, {kBlackBishop, 8, 'f', kBlack},
+    {kWhiteQueen, 1, 'd', kWhite},  {kBlackQueen, 8, 'd', kBlack},
+    {kWhiteKing, 1, 'e', kWhite},   {kBlackKing, 8, 'e', kBlack},
+};
+
+constexpr float kPieceScale = 1.2f;
+
+// The one place where the model paths meet the file system: a backslash becomes this platform's separator.
+std::string PlatformPath(const char* path)
+{
+    std::string mapped(path);
+#ifndef _WIN32
+    for (char& c : mapped)
+        if (c == '\\')
+            c = '/';
+#endif
+    return mapped;
+}
+
+} // namespace
 
 int CChessScene::SetupBoard()
 {
+    blackPieces.clear();
+    whitePieces.clear();
+
     camera = std::make_unique<CCamera>();
     camera->SetDistance(25);
     camera->SetPitch(30);
     camera->SetYawSpeed(10);
+
+    // A model that cannot be loaded ends the process, before any piece exists.
+    models.clear();
+    for (const char* path : kModelPaths) {
+        models.push_back(std::make_unique<C3DModel>());
+        models.back()->Load(PlatformPath(path).c_str());
+    }
+
+    objects.clear();
+    auto createObject = [this](ModelIndex model) {
+        objects.push_back(std::make_unique<C3DObject>(models[model].get()));
+        return objects.back().get();
+    };
+
+    for (char column = 'a'; column <= 'h'; ++column) {
+        C3DObject* Pawnw = createObject(kWhitePawn);
+        Pawnw->PlaceAt(2, column);
+        whitePieces.push_back(Pawnw);
+        C3DObject* Pawnb = createObject(kBlackPawn);
+        Pawnb->PlaceAt(7, column);
+        blackPieces.push_back(Pawnb);
+    }
+    for (const PieceSetup& setup : kPieces) {
+        C3DObject* Piece = createObject(setup.model);
+        Piece->PlaceAt(setup.row, setup.column);
+        (setup.side == kWhite ? whitePieces : blackPieces).push_back(Piece);
+    }
+
+    for (auto chessit = whitePieces.begin(); chessit != whitePieces.end(); ++chessit)
+        (*chessit)->SetScale(kPieceScale);
+    for (auto chessit = blackPieces.begin(); chessit != blackPieces.end(); ++chessit)
+        (*chessit)->SetScale(kPieceScale);
+
+    // Neither placed nor scaled: both stay at the origin, scale 1.
+    board = createObject(kChessboard);
+    skyBox = createObject(kSkybox);
     return 0;
 }

@@ -1,10 +1,87 @@
-// Placeholder until game-plan playback lands: turns the camera.
+// Game-plan playback and the frame update: turns the camera, animates the pieces, reads one move when
+// nothing glides and starts captures. Uses the hub's camera, lists and open game plan; owns nothing.
 #include "app/chessscene.h"
+
+#include "chess/object3d.h"
+
+namespace {
+
+// A captured piece starts shrinking once the mover is nearer than this.
+constexpr float kCaptureDistance = 4.0f;
+
+// One frame's animation of a list; true when any of its pieces glided or arrived.
+bool AnimateAll(const std::list<C3DObject*>& pieces, float fps)
+{
+    bool moved = false;
+    for (C3DObject* piece : pieces)
+        if (piece->Animate(fps) == 1)
+            moved = true;
+    return moved;
+}
+
+} // namespace
 
 int CChessScene::Update(float frameRate)
 {
+    bool moved = false;
     fps = frameRate;
     camera->Update(frameRate);
     UpdateCameraMatrices();
+    if (AnimateAll(whitePieces, frameRate))
+        moved = true;
+    if (AnimateAll(blackPieces, frameRate))
+        moved = true;
+
+    // A move is read only when nothing glides; the capture test runs only while something does.
+    if (!moved && gamePlan)
+        ReadMove();
+    else if (moved && capturedPiece)
+        TestCapture();
+    return 0;
+}
+
+int CChessScene::ReadMove()
+{
+    movingPiece = nullptr;
+    capturedPiece = nullptr;
+
+    // One attempt per frame. The format's own rules decide what is consumed: a separator between two
+    // moves fails the attempt at the next letter, which stays unread for the next frame.
+    char ColumCharStart = 0;
+    int RowIndexStart = 0;
+    char ColumCharStop = 0;
+    int RowIndexStop = 0;
+    if (std::fscanf(gamePlan, "%c%i %c%i", &ColumCharStart, &RowIndexStart, &ColumCharStop, &RowIndexStop) != 4)
+        return 0;
+
+    // The last match wins, white list first. A piece already shrinking away has been taken: it is
+    // neither the mover nor the target of a later move, even before it vanishes.
+    for (const std::list<C3DObject*>* pieces : {&whitePieces, &blackPieces}) {
+        for (auto chessit = pieces->begin(); chessit != pieces->end(); ++chessit) {
+            C3DObject* piece = *chessit;
+            if (piece->IsCapturing())
+                continue;
+            if (piece->IsAt(RowIndexStart, ColumCharStart))
+                movingPiece = piece;
+            if (piece->IsAt(RowIndexStop, ColumCharStop))
+                capturedPiece = piece;
+        }
+    }
+
+    if (movingPiece)
+        movingPiece->MoveTo(RowIndexStop, ColumCharStop);
+    if (!capturedPiece)
+        movingPiece = nullptr;
+    return 0;
+}
+
+int CChessScene::TestCapture()
+{
+    const float distance = Length(movingPiece->GetPosition() - capturedPiece->GetPosition());
+    if (distance < kCaptureDistance) {
+        capturedPiece->StartCapture();
+        capturedPiece = nullptr;
+        movingPiece = nullptr;
+    }
     return 0;
 }
