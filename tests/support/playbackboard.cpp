@@ -1,0 +1,141 @@
+#include "support/playbackboard.h"
+
+#include "chess/object3d.h"
+#include "support/glcontext.h"
+#include "support/process.h"
+#include "support/fixture3ds.h"
+
+#include <GL/glew.h>
+
+#include <cctype>
+#include <climits>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+const char* const kModelFiles[] = {"chessboard", "skybox",   "b_pawn",   "w_pawn",   "b_castle",
+                                   "w_castle",   "b_knight", "w_knight", "b_bishop", "w_bishop",
+                                   "b_king",     "w_king",   "b_queen",  "w_queen"};
+
+void WriteFixtureModels(const std::string& folder)
+{
+    for (const char* name : kModelFiles)
+        if (!WriteQuadModel(folder + "/" + name + ".3ds", {{-0.5f, 0.0f, 0.5f, 1.0f}}))
+            throw std::runtime_error(std::string("cannot write the model ") + name);
+}
+
+// The kind of the piece that starts on this square of the back rank.
+char BackRankKind(char column)
+{
+    switch (column) {
+    case 'a': case 'h': return 'R';
+    case 'b': case 'g': return 'N';
+    case 'c': case 'f': return 'B';
+    case 'd': return 'Q';
+    default: return 'K';
+    }
+}
+
+std::string SquareName(int row, char column)
+{
+    return std::string(1, column) + std::to_string(row);
+}
+
+} // namespace
+
+bool WriteQuadModel(const std::string& path, const std::vector<QuadMesh>& meshes)
+{
+    Lib3dsFile* file = lib3ds_file_new();
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const QuadMesh& q = meshes[i];
+        const std::string name = "quad" + std::to_string(i);
+        fixture3ds::AddMesh(file, name.c_str(),
+                            {q.x0, 0, q.z0, q.x1, 0, q.z0, q.x1, 0, q.z1, q.x0, 0, q.z1},
+                            {0, 0, 1, 0, 1, 1, 0, 1}, {{0, 1, 2}, {0, 2, 3}});
+    }
+    return fixture3ds::SaveAndFree(file, path);
+}
+
+PlaybackBoard::PlaybackBoard(const std::string& gamePlanText)
+{
+    EnsureGLContext();
+    glMatrixMode(GL_MODELVIEW);
+    const std::string dir = MakeTempDir("quillmoor-playback");
+    const std::string models = dir + "/models";
+    Shell("mkdir -p '" + models + "'");
+    WriteFixtureModels(models);
+    WriteFile(dir + "/gameplan.txt", gamePlanText);
+
+    char previous[PATH_MAX];
+    if (!getcwd(previous, sizeof previous) || chdir(dir.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + dir);
+    scene.OpenGamePlan();
+    scene.SetupBoard();
+    if (chdir(previous) != 0)
+        throw std::runtime_error("cannot return to " + std::string(previous));
+
+    // Pieces learn their kind from the square they start on; the model carries it from then on.
+    for (const C3DObject* piece : scene.whitePieces)
+        kindOfModel[piece->GetModel()] = piece->GetRow() == 2 ? 'P' : BackRankKind(piece->GetColumn());
+    for (const C3DObject* piece : scene.blackPieces)
+        kindOfModel[piece->GetModel()] = piece->GetRow() == 7 ? 'p' : std::tolower(BackRankKind(piece->GetColumn()));
+}
+
+std::map<std::string, char> PlaybackBoard::Occupancy() const
+{
+    std::map<std::string, char> occupancy;
+    for (const auto* pieces : {&scene.whitePieces, &scene.blackPieces})
+        for (const C3DObject* piece : *pieces)
+            if (piece->IsVisible()) {
+                char& kind = occupancy[SquareName(piece->GetRow(), piece->GetColumn())];
+                kind = kind == 0 ? kindOfModel.at(piece->GetModel()) : '2'; // two on one square shows as '2'
+            }
+    return occupancy;
+}
+
+std::map<std::string, char> PlaybackBoard::FromFen(const std::string& fen)
+{
+    std::map<std::string, char> occupancy;
+    int row = 8;
+    char column = 'a';
+    for (char c : fen) {
+        if (c == ' ')
+            break;
+        if (c == '/') {
+            --row;
+            column = 'a';
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            column = static_cast<char>(column + (c - '0'));
+        } else {
+            occupancy[SquareName(row, column)] = c;
+            ++column;
+        }
+    }
+    return occupancy;
+}
+
+bool PlaybackBoard::Settled() const
+{
+    for (const auto* pieces : {&scene.whitePieces, &scene.blackPieces})
+        for (const C3DObject* piece : *pieces)
+            if (piece->IsVisible() && (piece->IsMoving() || piece->IsCapturing()))
+                return false;
+    return true;
+}
+
+std::string BoardText(const std::map<std::string, char>& occupancy)
+{
+    std::string text;
+    for (int row = 8; row >= 1; --row) {
+        for (char column = 'a'; column <= 'h'; ++column) {
+            const auto found = occupancy.find(SquareName(row, column));
+            text += found == occupancy.end() ? '.' : found->second;
+        }
+        text += row > 1 ? '/' : ' ';
+    }
+    for (const auto& [square, kind] : occupancy)
+        if (square.size() != 2 || square[0] < 'a' || square[0] > 'h' || square[1] < '1' || square[1] > '8')
+            text += square + "=" + kind + " ";
+    return text;
+}
