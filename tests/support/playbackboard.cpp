@@ -74,6 +74,7 @@ PlaybackBoard::PlaybackBoard(const std::string& gamePlanText)
     scene.SetupBoard();
     if (chdir(previous) != 0)
         throw std::runtime_error("cannot return to " + std::string(previous));
+    Shell("rm -rf '" + dir + "'"); // everything is loaded, and the open plan outlives its name
 
     // Pieces learn their kind from the square they start on; the model carries it from then on.
     for (const C3DObject* piece : scene.whitePieces)
