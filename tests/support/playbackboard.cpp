@@ -18,12 +18,6 @@ const char* const kModelFiles[] = {"chessboard", "skybox",   "b_pawn",   "w_pawn
                                    "w_castle",   "b_knight", "w_knight", "b_bishop", "w_bishop",
                                    "b_king",     "w_king",   "b_queen",  "w_queen"};
 
-void WriteFixtureModels(const std::string& folder)
-{
-    for (const char* name : kModelFiles)
-        if (!WriteQuadModel(folder + "/" + name + ".3ds", {{-0.5f, 0.0f, 0.5f, 1.0f}}))
-            throw std::runtime_error(std::string("cannot write the model ") + name);
-}
 
 // The kind of the piece that starts on this square of the back rank.
 char BackRankKind(char column)
@@ -55,6 +49,13 @@ bool WriteQuadModel(const std::string& path, const std::vector<QuadMesh>& meshes
                             {0, 0, 1, 0, 1, 1, 0, 1}, {{0, 1, 2}, {0, 2, 3}});
     }
     return fixture3ds::SaveAndFree(file, path);
+}
+
+void WriteFixtureModels(const std::string& folder)
+{
+    for (const char* name : kModelFiles)
+        if (!WriteQuadModel(folder + "/" + name + ".3ds", {{-0.5f, 0.0f, 0.5f, 1.0f}}))
+            throw std::runtime_error(std::string("cannot write the model ") + name);
 }
 
 PlaybackBoard::PlaybackBoard(const std::string& gamePlanText)

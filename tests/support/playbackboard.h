@@ -15,6 +15,8 @@ struct QuadMesh {
 
 // Writes a 3DS file of one untextured mesh per rectangle, two triangles each, and no nodes. True when written.
 bool WriteQuadModel(const std::string& path, const std::vector<QuadMesh>& meshes);
+// The fourteen model files the board setup loads, each one small rectangle, into the folder.
+void WriteFixtureModels(const std::string& folder);
 
 class PlaybackBoard {
 public:
