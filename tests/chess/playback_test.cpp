@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -139,4 +141,16 @@ TEST(PlaybackTest, CaptureStartsBelowFourUnits)
     EXPECT_TRUE(queen->IsMoving());
     EXPECT_EQ(board.scene.capturedPiece, nullptr);
     EXPECT_EQ(board.scene.movingPiece, nullptr);
+}
+
+TEST(PlaybackTest, FramesAllocateNothing)
+{
+    // The first read of the plan included: the stream's buffer is the hub's own.
+    PlaybackBoard board("e2 e4\nd7 d5\ne4 d5\nd8 d5\n");
+    board.scene.UpdateCameraMatrices();
+    const size_t inUse = mallinfo2().uordblks;
+    for (int frame = 0; frame < 3000; ++frame)
+        board.scene.Update(kFps);
+    EXPECT_TRUE(std::feof(board.scene.gamePlan) && board.Settled());
+    EXPECT_EQ(mallinfo2().uordblks, inUse);
 }
