@@ -102,6 +102,17 @@ protected:
     GLint lastBuffer = 0;
 };
 
+void ExpectMaterial(const GLfloat (&specular)[4], GLfloat shininess)
+{
+    GLfloat actual[4];
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, actual);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(actual[i], specular[i]) << "specular " << i;
+    GLfloat actualShininess = 0;
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &actualShininess);
+    EXPECT_EQ(actualShininess, shininess);
+}
+
 bool IsGreen(Pixel p) { return p.r < 20 && p.g > 235 && p.b < 20; }
 bool IsRed(Pixel p) { return p.r > 235 && p.g < 20 && p.b < 20; }
 bool IsBlack(Pixel p) { return p.r < 20 && p.g < 20 && p.b < 20; }
@@ -129,13 +140,7 @@ TEST_F(DrawTest, InvisibleObjectChangesNothing)
     EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
-    GLfloat material[4];
-    glGetMaterialfv(GL_FRONT, GL_SPECULAR, material);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(material[i], specular[i]);
-    GLfloat shininess = 0;
-    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-    EXPECT_EQ(shininess, 7.0f);
+    ExpectMaterial(specular, 7.0f);
     GLfloat after[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
     for (int i = 0; i < 16; ++i)
@@ -207,15 +212,8 @@ TEST_F(DrawTest, LeavesTheLastMeshBoundAndItsMaterialInForce)
         C3DObject piece(drawn);
         piece.Draw(DRAW_TEXTURED);
 
-        GLfloat specular[4];
-        glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-        EXPECT_EQ(specular[0], 1.0f);
-        EXPECT_EQ(specular[1], 1.0f);
-        EXPECT_EQ(specular[2], 1.0f);
-        EXPECT_EQ(specular[3], 4.0f);
-        GLfloat shininess = 0;
-        glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-        EXPECT_EQ(shininess, 32.0f);
+        const GLfloat specular[4] = {1.0f, 1.0f, 1.0f, 4.0f};
+        ExpectMaterial(specular, 32.0f);
         GLfloat m[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
         for (int i = 0; i < 16; ++i)
