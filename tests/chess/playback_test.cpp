@@ -38,7 +38,7 @@ Playback Play(PlaybackBoard& board)
                     lastArrival = frame;
             }
         }
-        if (std::feof(board.scene.gamePlan) && board.Settled()) {
+        if (board.scene.IsPlaybackOver()) {
             result.frames = frame + 1;
             return result;
         }
@@ -108,7 +108,7 @@ TEST(PlaybackTest, PlansAtSixtyFramesPerSecond)
         const float yaw = board.scene.camera->GetYaw();
         for (int frame = 0; frame < 30; ++frame)
             board.scene.Update(kFps);
-        EXPECT_TRUE(board.Settled()) << c.name;
+        EXPECT_TRUE(board.scene.IsPlaybackOver()) << c.name;
         EXPECT_EQ(BoardText(board.Occupancy()), BoardText(expected)) << c.name;
         EXPECT_NEAR(board.scene.camera->GetYaw(), yaw + 5.0f, 1e-3f) << c.name;
         EXPECT_NE(board.scene.gamePlan, nullptr) << c.name << ": the plan stays open";
@@ -151,6 +151,6 @@ TEST(PlaybackTest, FramesAllocateNothing)
     const size_t inUse = mallinfo2().uordblks;
     for (int frame = 0; frame < 3000; ++frame)
         board.scene.Update(kFps);
-    EXPECT_TRUE(std::feof(board.scene.gamePlan) && board.Settled());
+    EXPECT_TRUE(board.scene.IsPlaybackOver());
     EXPECT_EQ(mallinfo2().uordblks, inUse);
 }

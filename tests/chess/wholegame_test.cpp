@@ -58,7 +58,7 @@ TEST_P(WholeGameTest, EndsInTheFinalPosition)
     // Far more frames than the game's glides take: a stalled glide shows as a game that never ends.
     const long maxFrames = static_cast<long>(3600 * c.fps);
     long frame = 0;
-    for (; frame < maxFrames && !(std::feof(board.scene.gamePlan) && board.Settled()); ++frame)
+    for (; frame < maxFrames && !board.scene.IsPlaybackOver(); ++frame)
         board.scene.Update(c.fps);
     ASSERT_LT(frame, maxFrames) << "the replay did not finish";
 

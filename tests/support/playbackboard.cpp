@@ -117,15 +117,6 @@ std::map<std::string, char> PlaybackBoard::FromFen(const std::string& fen)
     return occupancy;
 }
 
-bool PlaybackBoard::Settled() const
-{
-    for (const auto* pieces : {&scene.whitePieces, &scene.blackPieces})
-        for (const C3DObject* piece : *pieces)
-            if (piece->IsVisible() && (piece->IsMoving() || piece->IsCapturing()))
-                return false;
-    return true;
-}
-
 std::string BoardText(const std::map<std::string, char>& occupancy)
 {
     std::string text;

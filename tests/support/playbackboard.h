@@ -31,9 +31,6 @@ public:
     // The same from the board part of a FEN.
     static std::map<std::string, char> FromFen(const std::string& fen);
 
-    // All pieces at rest (none gliding or shrinking).
-    bool Settled() const;
-
 private:
     std::map<const C3DModel*, char> kindOfModel;
 };
