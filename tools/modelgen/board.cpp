@@ -13,7 +13,7 @@ constexpr int kFrameSize = 1024;
 constexpr int kBands = 8;                 // two bands per side of the frame, one for each half
 constexpr int kBandRows = kFrameSize / kBands;
 constexpr double kFrameWidth = kFrameOuter - kBoardHalf;
-constexpr double kBevel = 0.15;
+constexpr double kBevel = 0.08;
 constexpr double kBottom = -0.75;
 
 const Colour kInlay{0.97, 0.91, 0.76};

@@ -12,6 +12,31 @@ constexpr int kSkySize = 1024;
 // the sun is painted where the light comes from.
 const Vec3 kSun = Normalized(Vec3{-25.0, 15.0, 20.0});
 
+// A patchwork of fields with hedges between them, on the ground plane one unit below the eye;
+// `distance` (how far away the point is) blurs the pattern toward its average before it aliases.
+Colour Fields(Vec2 p, double distance)
+{
+    static const Colour crops[5] = {
+        {0.46, 0.64, 0.30}, {0.38, 0.56, 0.26}, {0.80, 0.74, 0.40}, {0.64, 0.52, 0.34}, {0.58, 0.72, 0.40}};
+    const Colour average{0.55, 0.63, 0.34};
+    // Oblong fields on a grid turned off the axes and warped, so that no hedge runs quite straight.
+    const double turn = 0.35;
+    Vec2 q{p.x * std::cos(turn) - p.y * std::sin(turn), p.x * std::sin(turn) + p.y * std::cos(turn)};
+    q = {q.x * 3.2, q.y * 5.0};
+    q = q + Vec2{Fractal2(q.x * 0.6, q.y * 0.6, 0, 0, 3, 73) - 0.5, Fractal2(q.x * 0.6, q.y * 0.6, 0, 0, 3, 79) - 0.5} * 0.7;
+    double fx = std::floor(q.x), fy = std::floor(q.y);
+    Random pick(static_cast<uint64_t>(static_cast<int64_t>(fx) * 73856093 ^ static_cast<int64_t>(fy) * 19349663));
+    Colour crop = crops[pick.Next() % 5];
+    // Furrows or rows of the crop, each field its own way.
+    double angle = pick.Uniform() * kPi;
+    double rows = std::sin((q.x * std::cos(angle) + q.y * std::sin(angle)) * 60.0);
+    crop = crop * (1.0 + 0.04 * rows * (1.0 - SmoothStep(0.6, 1.6, distance)));
+    double edge = std::min({q.x - fx, 1.0 - (q.x - fx), q.y - fy, 1.0 - (q.y - fy)});
+    double hedge = 1.0 - SmoothStep(0.02, 0.06, edge);
+    Colour near = Mix(crop, Colour{0.20, 0.32, 0.16}, hedge) * (0.9 + 0.2 * Noise2(q.x * 8.0, q.y * 8.0, 0, 0, 71));
+    return Mix(near, average, SmoothStep(2.0, 7.0, distance));
+}
+
 Colour SkyColour(Vec3 d)
 {
     const Colour zenith{0.42, 0.62, 0.96};
@@ -28,11 +53,7 @@ Colour SkyColour(Vec3 d)
         if (up >= 0.0)
             return Mix(hillColour, haze, 0.25 * SmoothStep(hills - 0.02, hills, up));
         double reach = 1.0 / std::max(-up, 0.01);
-        Vec2 p{d.x * reach * 0.8 + 3.0, d.y * reach * 0.8 - 9.0};
-        double fields = Fractal2(p.x, p.y, 0, 0, 5, 59);
-        double patches = Fractal2(p.x * 0.25, p.y * 0.25, 0, 0, 3, 61);
-        Colour ground = Mix(Colour{0.30, 0.40, 0.22}, Colour{0.46, 0.48, 0.28}, SmoothStep(0.35, 0.65, patches));
-        ground = ground * (0.85 + 0.3 * fields);
+        Colour ground = Fields(Vec2{d.x * reach, d.y * reach}, reach);
         return Mix(ground, hillColour, SmoothStep(-0.12, 0.0, up));
     }
 
