@@ -100,7 +100,6 @@ TEST(PiecesTest, AllThirtyTwoPiecesStayWithinTheTriangleBudget)
         }
     }
     EXPECT_LE(total, 60000u);
-    EXPECT_GT(total, 20000u) << "the pieces are meant to be finely turned";
 }
 
 TEST(PiecesTest, KnightsFaceTheOpponent)

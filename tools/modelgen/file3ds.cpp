@@ -20,6 +20,13 @@ void CopyName(char* to, size_t size, const std::string& from)
 
 bool Write3ds(const std::string& path, const std::vector<MaterialSpec>& materials, const std::vector<MeshSpec>& meshes)
 {
+    // A 3DS mesh counts and indexes its points and faces in 16 bits.
+    for (const MeshSpec& spec : meshes) {
+        if (spec.mesh.Points().size() > 65535 || spec.mesh.Faces().size() > 65535) {
+            std::fprintf(stderr, "quillmoor-modelgen: mesh %s is too large for a 3DS file\n", spec.name.c_str());
+            return false;
+        }
+    }
     Lib3dsFile* file = lib3ds_file_new();
     for (const MaterialSpec& spec : materials) {
         Lib3dsMaterial* material = lib3ds_material_new();
