@@ -1,0 +1,347 @@
+// Real frames of the replay, drawn by the hub's Render on Mesa and read back with glReadPixels: what a
+// viewer sees (checker, mirror image, shadow, read-out, sky) and the GL state a frame leaves behind.
+#include "app/chessscene.h"
+#include "chess/object3d.h"
+#include "support/capture.h"
+#include "support/glcontext.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// The back buffer as RGB bytes, rows from the bottom as GL numbers them.
+struct Image {
+    std::vector<unsigned char> rgb;
+
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * kWidth + x) * 3]; }
+    // Mean brightness of the (2r+1)^2 pixels around (x, y), 0 to 255.
+    float Luminance(int x, int y, int r = 2) const
+    {
+        float sum = 0;
+        int count = 0;
+        for (int j = y - r; j <= y + r; ++j)
+            for (int i = x - r; i <= x + r; ++i) {
+                const unsigned char* p = At(i, j);
+                sum += (p[0] + p[1] + p[2]) / 3.0f;
+                ++count;
+            }
+        return sum / count;
+    }
+};
+
+Image ReadFrame()
+{
+    Image image;
+    image.rgb.resize(static_cast<size_t>(kWidth) * kHeight * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
+    return image;
+}
+
+struct Pixel {
+    int x = 0;
+    int y = 0;
+};
+
+bool Inside(const Pixel& p, int margin = 3)
+{
+    return p.x >= margin && p.y >= margin && p.x < kWidth - margin && p.y < kHeight - margin;
+}
+
+// The light's horizontal direction as seen from the board centre, and the way shadows fall.
+const CVector3 kTowardLight = CVector3(lightPosition.x, 0, lightPosition.z) / std::hypot(lightPosition.x, lightPosition.z);
+
+// The hub started as the program starts it, in the runnable folder with the real models and shaders.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGLContext(kWidth, kHeight);
+        ASSERT_EQ(chdir(QUILLMOOR_RUN_DIR), 0);
+        int result = -1;
+        CaptureStdout([&] {
+            scene.SetupShaders();
+            result = scene.Init();
+        });
+        ASSERT_EQ(result, 0);
+        ASSERT_NE(scene.board, nullptr);
+        scene.Reshape(kWidth, kHeight);
+    }
+
+    void LookFrom(float yaw, float pitch, float distance)
+    {
+        scene.camera->SetYaw(yaw);
+        scene.camera->SetPitch(pitch);
+        scene.camera->SetDistance(distance);
+        scene.UpdateCameraMatrices();
+    }
+
+    // Turns the camera round the board until it stands on the side the light comes from.
+    void LookFromTheLightSide(float pitch, float distance)
+    {
+        float best = 0;
+        float bestAlignment = -2;
+        for (float yaw = 0; yaw < 360; yaw += 1) {
+            LookFrom(yaw, pitch, distance);
+            const float* eye = scene.cameraView.RigidInverse().Data();
+            const float alignment = (eye[12] * kTowardLight.x + eye[14] * kTowardLight.z) / std::hypot(eye[12], eye[14]);
+            if (alignment > bestAlignment) {
+                bestAlignment = alignment;
+                best = yaw;
+            }
+        }
+        LookFrom(best, pitch, distance);
+    }
+
+    Pixel Project(const CVector3& world) const
+    {
+        GLdouble model[16], projection[16];
+        for (int i = 0; i < 16; ++i) {
+            model[i] = scene.cameraView.Data()[i];
+            projection[i] = scene.cameraProjection.Data()[i];
+        }
+        const GLint viewport[4] = {0, 0, kWidth, kHeight};
+        GLdouble x = 0, y = 0, z = 0;
+        gluProject(world.x, world.y, world.z, model, projection, viewport, &x, &y, &z);
+        return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+    }
+
+    Image Frame()
+    {
+        scene.Render();
+        return ReadFrame();
+    }
+
+    C3DObject* PieceAt(int row, char column)
+    {
+        for (auto* list : {&scene.whitePieces, &scene.blackPieces})
+            for (C3DObject* piece : *list)
+                if (piece->IsAt(row, column))
+                    return piece;
+        return nullptr;
+    }
+
+    // Hides every piece but `shown` (none when null).
+    void ShowOnly(C3DObject* shown)
+    {
+        for (auto* list : {&scene.whitePieces, &scene.blackPieces})
+            for (C3DObject* piece : *list)
+                piece->SetVisible(piece == shown);
+    }
+
+    CChessScene scene;
+};
+
+float SquareCentre(int index)
+{
+    return (index - 3.5f) * 19.8f / 8;
+}
+
+} // namespace
+
+TEST_F(FrameTest, BoardShowsItsCheckerUnderTheCamera)
+{
+    ShowOnly(nullptr);
+    LookFrom(20, 60, 30);
+    Frame();
+    const Image image = Frame();
+
+    // Every pair of neighbouring squares differs in brightness, and all squares of one colour are
+    // brighter than their neighbours.
+    int lighterEven = 0;
+    int pairs = 0;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column) {
+            const Pixel p = Project(CVector3(SquareCentre(row), 0, SquareCentre(column)));
+            ASSERT_TRUE(Inside(p)) << row << ", " << column;
+            for (const auto& [dr, dc] : {std::pair{0, 1}, std::pair{1, 0}}) {
+                if (row + dr > 7 || column + dc > 7)
+                    continue;
+                const Pixel q = Project(CVector3(SquareCentre(row + dr), 0, SquareCentre(column + dc)));
+                const float a = image.Luminance(p.x, p.y);
+                const float b = image.Luminance(q.x, q.y);
+                EXPECT_GT(std::fabs(a - b), 20.0f) << "squares " << row << column << " and " << row + dr << column + dc;
+                const bool even = (row + column) % 2 == 0;
+                lighterEven += (even == (a > b)) ? 1 : 0;
+                ++pairs;
+            }
+        }
+    EXPECT_TRUE(lighterEven == 0 || lighterEven == pairs) << lighterEven << " of " << pairs;
+}
+
+// A piece standing on the board is mirrored in it; the same piece off the board has no mirror image,
+// because the reflection is drawn only where the board covers the screen.
+TEST_F(FrameTest, MirrorImageShowsOnlyInsideTheBoardOutline)
+{
+    C3DObject* king = PieceAt(1, 'e');
+    ASSERT_NE(king, nullptr);
+    LookFromTheLightSide(20, 40);
+    const float* eye = scene.cameraView.RigidInverse().Data();
+    const CVector3 towardCamera = CVector3(eye[12], 0, eye[14]) / std::hypot(eye[12], eye[14]);
+
+    struct Case {
+        const char* where;
+        CVector3 base;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"board centre", CVector3(0, 0, 0), true},
+        {"off the board, toward the camera", towardCamera * 14.0f, false},
+    };
+    for (const Case& c : cases) {
+        ShowOnly(king);
+        king->SetPosition(c.base.x, c.base.y, c.base.z);
+        Frame();
+        const Image with = Frame();
+        ShowOnly(nullptr);
+        const Image without = Frame();
+
+        const Pixel body = Project(c.base + CVector3(0, 1.5f, 0));
+        ASSERT_TRUE(Inside(body)) << c.where;
+        EXPECT_GT(std::fabs(with.Luminance(body.x, body.y) - without.Luminance(body.x, body.y)), 10.0f)
+            << c.where << ": the piece itself is drawn";
+
+        float change = 0;
+        for (float depth : {1.5f, 2.0f, 2.5f}) {
+            const Pixel mirror = Project(c.base - CVector3(0, depth, 0));
+            ASSERT_TRUE(Inside(mirror)) << c.where;
+            change = std::max(change, std::fabs(with.Luminance(mirror.x, mirror.y, 1) -
+                                                 without.Luminance(mirror.x, mirror.y, 1)));
+        }
+        if (c.mirrored)
+            EXPECT_GT(change, 6.0f) << c.where;
+        else
+            EXPECT_LT(change, 1.0f) << c.where;
+    }
+}
+
+TEST_F(FrameTest, PieceShadowDarkensTheBoardAwayFromTheLight)
+{
+    C3DObject* king = PieceAt(1, 'e');
+    ASSERT_NE(king, nullptr);
+    king->SetPosition(0, 0, 0);
+    LookFrom(0, 90, 30);  // from straight above: the piece hides neither side
+
+    ShowOnly(king);
+    Frame();
+    const Image with = Frame();
+    ShowOnly(nullptr);
+    const Image without = Frame();
+
+    const Pixel away = Project(kTowardLight * -2.0f);
+    const Pixel toward = Project(kTowardLight * 2.5f);
+    ASSERT_TRUE(Inside(away));
+    ASSERT_TRUE(Inside(toward));
+    EXPECT_LT(with.Luminance(away.x, away.y), 0.75f * without.Luminance(away.x, away.y)) << "in the shadow";
+    EXPECT_GT(with.Luminance(toward.x, toward.y), 0.95f * without.Luminance(toward.x, toward.y)) << "in the light";
+}
+
+TEST_F(FrameTest, ReadoutIsGreyTextInTheTopLeftCorner)
+{
+    scene.fps = 60.0f;
+    const Image image = Frame();
+    // Counts the read-out's grey (0.5 of full) in a band of rows, counted from the top edge.
+    const auto greyPixels = [&](int fromTop, int toTop, int left, int right) {
+        int count = 0;
+        for (int top = fromTop; top < toTop; ++top)
+            for (int x = left; x < right; ++x) {
+                const unsigned char* p = image.At(x, kHeight - 1 - top);
+                count += (p[0] == p[1] && p[1] == p[2] && (p[0] == 127 || p[0] == 128)) ? 1 : 0;
+            }
+        return count;
+    };
+    // "60.000000 fps" stands on the line 40 pixels below the top edge, 18-pixel letters.
+    EXPECT_GT(greyPixels(20, 45, 0, 140), 100);
+    EXPECT_LT(greyPixels(50, 75, 0, 140), 10) << "nothing grey below the text";
+    EXPECT_LT(greyPixels(20, 45, 160, 300), 10) << "the text ends after \"fps\"";
+}
+
+TEST_F(FrameTest, SkyIsAtFullBrightnessInTheFirstFrameAndHalfFromTheSecond)
+{
+    LookFrom(0, 10, 30);
+    const Pixel sky = {kWidth / 2, kHeight - 60};
+    const Image first = Frame();
+    const Image second = Frame();
+    const Image third = Frame();
+    ASSERT_GT(first.Luminance(sky.x, sky.y, 0), 30.0f);
+    for (int channel = 0; channel < 3; ++channel) {
+        const int full = first.At(sky.x, sky.y)[channel];
+        EXPECT_NEAR(second.At(sky.x, sky.y)[channel], full / 2.0, 1.5) << "channel " << channel;
+        EXPECT_EQ(third.At(sky.x, sky.y)[channel], second.At(sky.x, sky.y)[channel]) << "channel " << channel;
+    }
+}
+
+TEST_F(FrameTest, FrameLeavesTheStateTheNextFrameExpects)
+{
+    Frame();
+    const struct {
+        GLenum cap;
+        bool enabled;
+    } caps[] = {
+        {GL_DEPTH_TEST, true}, {GL_STENCIL_TEST, false}, {GL_BLEND, false},
+        {GL_LIGHTING, false},  {GL_TEXTURE_2D, false},   {GL_POLYGON_OFFSET_FILL, false},
+        {GL_CULL_FACE, true},
+    };
+    for (const auto& c : caps)
+        EXPECT_EQ(glIsEnabled(c.cap) == GL_TRUE, c.enabled) << "cap 0x" << std::hex << c.cap;
+
+    const struct {
+        GLenum name;
+        GLint value;
+    } integers[] = {
+        {GL_FRAMEBUFFER_BINDING_EXT, 0}, {GL_ACTIVE_TEXTURE, GL_TEXTURE0}, {GL_MATRIX_MODE, GL_MODELVIEW},
+        {GL_CULL_FACE_MODE, GL_BACK},    {GL_SHADE_MODEL, GL_FLAT},        {GL_CURRENT_PROGRAM, 0},
+        {GL_MODELVIEW_STACK_DEPTH, 1},   {GL_PROJECTION_STACK_DEPTH, 1},
+    };
+    for (const auto& i : integers) {
+        GLint value = -1;
+        glGetIntegerv(i.name, &value);
+        EXPECT_EQ(value, i.value) << "state 0x" << std::hex << i.name;
+    }
+
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (GLboolean m : mask)
+        EXPECT_EQ(m, GL_TRUE);
+    GLfloat offset[2] = {-1, -1};
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &offset[0]);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &offset[1]);
+    EXPECT_EQ(offset[0], 0.0f);
+    EXPECT_EQ(offset[1], 0.0f);
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), std::vector<GLfloat>({0.5f, 0.5f, 0.5f, 1.0f}));
+
+    GLfloat alpha = 0;
+    glGetUniformfv(scene.shaderProgram, glGetUniformLocation(scene.shaderProgram, "alpha"), &alpha);
+    EXPECT_FLOAT_EQ(alpha, 0.6f);
+
+    // Unit 1 keeps the shadow map and the texture matrix bias x light projection x light view x inverse view.
+    glActiveTexture(GL_TEXTURE1);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), scene.shadowTexture);
+    CMatrix4 textureMatrix;
+    glGetFloatv(GL_TEXTURE_MATRIX, textureMatrix.Data());
+    glActiveTexture(GL_TEXTURE0);
+    CMatrix4 bias;
+    bias.SetTranslation(0.5f, 0.5f, 0.5f);
+    CMatrix4 half;
+    half.SetScaling(0.5f, 0.5f, 0.5f);
+    const CMatrix4 expected = bias.PostMultiply(half)
+                                  .PostMultiply(scene.lightProjection)
+                                  .PostMultiply(scene.lightView)
+                                  .PostMultiply(scene.cameraView.RigidInverse());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(textureMatrix.Data()[i], expected.Data()[i], 1e-4f) << "element " << i;
+}
