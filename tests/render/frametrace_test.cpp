@@ -164,6 +164,10 @@ const std::vector<std::string> kFrame = {
 TEST(FrameTraceTest, RecordedFrameRunsThePassesInOrder)
 {
     const std::string folder = MakeTempDir("quillmoor-trace");
+    struct RemoveOnExit {
+        std::string path;
+        ~RemoveOnExit() { Shell("rm -rf '" + path + "'"); }
+    } cleanup{folder};
     const std::string trace = folder + "/frame.trace";
     XServer x(1024, 768);
     {
@@ -192,5 +196,4 @@ TEST(FrameTraceTest, RecordedFrameRunsThePassesInOrder)
     for (const std::string& call : frame)
         programSwitches += Matches(call, "glUseProgram(") ? 1 : 0;
     EXPECT_EQ(programSwitches, 2);
-    Shell("rm -rf " + folder);
 }
