@@ -1,6 +1,7 @@
 // Real frames of the replay, drawn by the hub's Render on Mesa and read back with glReadPixels: what a
 // viewer sees (checker, mirror image, shadow, read-out, sky) and the GL state a frame leaves behind.
 #include "app/chessscene.h"
+#include "app/gldefaults.h"
 #include "chess/object3d.h"
 #include "support/capture.h"
 #include "support/glcontext.h"
@@ -67,32 +68,13 @@ CVector3 TowardLight()
     return CVector3(lightPosition.x, 0, lightPosition.z) / std::hypot(lightPosition.x, lightPosition.z);
 }
 
-// The fixed-function defaults that the program's start-up sets before it builds the scene.
-void SetStartupDefaults()
-{
-    const GLfloat ambient[] = {0.1f, 0.1f, 0.1f, 1.0f};
-    const GLfloat diffuse[] = {0.9f, 0.9f, 0.9f, 1.0f};
-    const GLfloat spec[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, spec);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-}
-
 // The hub started as the program starts it, in the runnable folder with the real models and shaders.
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         EnsureGLContext(kWidth, kHeight);
-        SetStartupDefaults();
+        SetupGLDefaults();  // as the program's start-up does before it builds the scene
         ASSERT_EQ(chdir(QUILLMOOR_RUN_DIR), 0);
         int result = -1;
         CaptureStdout([&] {
