@@ -49,7 +49,7 @@ int main(int argc, char** argv)
 
     PrintVersions();
     if (scene->Init() != 0)
-        std::printf("Shadow framebuffer is not complete: the scene is drawn without shadows.\n");
+        std::printf("Shadow framebuffer is not complete: the shadows will be missing or wrong.\n");
 
     glutDisplayFunc(DisplayCallback);
     glutReshapeFunc(ReshapeCallback);

@@ -318,6 +318,7 @@ TEST_F(FrameTest, SkyIsAtFullBrightnessInTheFirstFrameAndHalfFromTheSecond)
 TEST_F(FrameTest, FrameLeavesTheStateTheNextFrameExpects)
 {
     Frame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "start-up and one frame raise no GL error";
     const struct {
         GLenum cap;
         bool enabled;
