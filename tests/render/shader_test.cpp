@@ -138,6 +138,20 @@ TEST_F(ShaderBuildTest, CrlfAndMissingFinalNewlineReachTheCompilerWhole)
     }
 }
 
+// A stream whose size cannot be told (a pipe) reads as empty text rather than as a buffer of no bytes.
+TEST_F(ShaderBuildTest, StreamWithoutASizeReadsAsEmptyText)
+{
+    FILE* pipe = popen("printf 'void main() {}'", "r");
+    ASSERT_NE(pipe, nullptr);
+    char* text = nullptr;
+    const std::string echo = CaptureStdout([&] { text = ReadTextFile(pipe); });
+    pclose(pipe);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(echo, "\n");
+    delete[] text;
+}
+
 TEST_F(ShaderBuildTest, MissingFileIsNamedAndTheBuildGoesOnWithoutIt)
 {
     struct Case {
