@@ -1,9 +1,20 @@
 // quillmoor-record as a real process: refused input, and what a recording leaves behind.
+#include "support/glcontext.h"
 #include "support/process.h"
 
+#include "app/chessscene.h"
+#include "app/gldefaults.h"
+#include "chess/object3d.h"
+
+#include <GL/glew.h>
+#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
 
 #include <string>
 #include <vector>
@@ -72,5 +83,91 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no_output", {"--fps", "30"}, {},
                     "quillmoor-record: give either an output file or --png FOLDER (see --help)\n"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// One pawn step, e2 to e3, at 30 frames a second: frame 1 reads the move; frames 2 to 73 glide 72 steps
+// of 1/30 unit, leaving 2.475 - 2.4 = 0.075 < 0.1; frame 74 snaps the pawn onto e3; frame 75's read finds
+// the end of the plan, and nothing moves: the replay is over. Two more seconds make 60 frames.
+const char* const kOneStep = "e2 e3\n";
+constexpr int kOneStepFrames = 75 + 60;
+
+TEST(RecordTest, WritesTheVideoFfprobeExpects)
+{
+    const std::string dir = MakeWorkdir(kOneStep);
+    const ProcessResult result = Record({"--size", "320x240", "replay.mp4"}, dir);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.err.find("100 %  frame 135 of 135"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("quillmoor-record: wrote 135 frames, 320 x 240 at 30 fps, to " + dir + "/replay.mp4"),
+              std::string::npos);
+
+    const ProcessResult probe = RunProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                            "-show_entries", "stream=codec_name,width,height,r_frame_rate,nb_read_frames",
+                                            "-of", "default=noprint_wrappers=1", "replay.mp4"},
+                                           dir);
+    EXPECT_EQ(probe.out, "codec_name=h264\nwidth=320\nheight=240\nr_frame_rate=30/1\nnb_read_frames=" +
+                             std::to_string(kOneStepFrames) + "\n");
+    // Only the video is new: its temporary name is gone.
+    EXPECT_EQ(Shell("ls -A " + dir), "fragment.txt\ngameplan.txt\nmodels\nreplay.mp4\nvertex.txt");
+}
+
+// The PNG frames: as many as the video has, and the last one is the scene's own picture of the end.
+TEST(RecordTest, PngFramesEndInTheFinalPosition)
+{
+    const std::string dir = MakeWorkdir(kOneStep);
+    const ProcessResult result = Record({"--size", "320x240", "--png", "frames"}, dir);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(Shell("ls -A " + dir + "/frames | wc -l"), std::to_string(kOneStepFrames));
+    EXPECT_EQ(Shell("ls " + dir + "/frames | tail -1"), "frame-000135.png");
+
+    // The same frames drawn here, in the test's own window, by the same scene.
+    EnsureGLContext();
+    std::vector<char> cwd(4096);
+    ASSERT_NE(getcwd(cwd.data(), cwd.size()), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    CChessScene& scene = *new CChessScene();
+    SetupGLDefaults();
+    scene.SetupShaders();
+    scene.Init();
+    scene.Reshape(320, 240);
+    for (int frame = 0; frame < kOneStepFrames; ++frame) {
+        scene.Update(30.0f);
+        scene.Render();
+    }
+    ASSERT_EQ(chdir(cwd.data()), 0);
+    EXPECT_TRUE(scene.IsPlaybackOver());
+    bool pawnOnE3 = false;
+    for (const C3DObject* piece : scene.whitePieces)
+        pawnOnE3 = pawnOnE3 || piece->IsAt(3, 'e');
+    EXPECT_TRUE(pawnOnE3);
+
+    std::vector<unsigned char> drawn(320 * 240 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 320, 240, GL_RGB, GL_UNSIGNED_BYTE, drawn.data());
+
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+    ASSERT_TRUE(ilLoadImage((dir + "/frames/frame-000135.png").c_str()));
+    ASSERT_EQ(ilGetInteger(IL_IMAGE_WIDTH), 320);
+    ASSERT_EQ(ilGetInteger(IL_IMAGE_HEIGHT), 240);
+    std::vector<unsigned char> recorded(320 * 240 * 3);
+    ilCopyPixels(0, 0, 0, 320, 240, 1, IL_RGB, IL_UNSIGNED_BYTE, recorded.data());
+    ilDeleteImages(1, &image);
+
+    int differing = 0;
+    std::set<int> colours;
+    for (size_t i = 0; i < drawn.size(); i += 3) {
+        for (size_t k = 0; k < 3; ++k)
+            if (std::abs(drawn[i + k] - recorded[i + k]) > 8) {
+                ++differing;
+                break;
+            }
+        colours.insert(recorded[i] << 16 | recorded[i + 1] << 8 | recorded[i + 2]);
+    }
+    EXPECT_LE(differing, 320 * 240 / 200) << "pixels unlike the scene's own last frame";
+    EXPECT_GT(colours.size(), 100u) << "the frame shows no scene";
+}
 
 } // namespace
