@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         const std::vector<std::pair<const char*, std::vector<std::string>>> games = {
             {"castle-kingside.pgn", {}}, {"castle-queenside.pgn", {}}, {"en-passant-white.pgn", {}},
             {"en-passant-black.pgn", {}}, {"promotion.pgn", {"g8", "h1"}}, {"several-games.pgn", {}}};
-        // 60 frames a second: a one-square hop ends before the taken pawn has shrunk away.
+        // At 60 frames a second the en passant hop ends before the taken pawn has shrunk away.
         for (const int fps : {30, 60})
             for (const auto& [fixture, pawnShaped] : games)
                 cases.push_back({fixture, pawnShaped, fps});

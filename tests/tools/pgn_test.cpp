@@ -71,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"d2 d4", "d7 d5", "b1 c3", "b8 c6", "c1 f4", "c8 f5", "d1 d2", "d8 d7", "e1 c1", "a1 d1",
                   "e8 c8", "a8 d8"},
                  ""},
-        // En passant: onto the taken pawn, then on to the target; White's second hop is written twice.
+        // En passant: onto the taken pawn, then on to the target.
         PlanCase{"en-passant-white.pgn",
-                 {"e2 e4", "a7 a6", "e4 e5", "d7 d5", "e5 d5", "d5 d6", "d5 d6", "d8 d6"},
+                 {"e2 e4", "a7 a6", "e4 e5", "d7 d5", "e5 d5", "d5 d6", "d8 d6"},
                  ""},
         PlanCase{"en-passant-black.pgn",
                  {"a2 a3", "e7 e5", "a3 a4", "e5 e4", "d2 d4", "e4 d4", "d4 d3", "c2 d3"},

@@ -131,14 +131,9 @@ bool WriteGamePlan(const std::vector<std::string>& moves, const std::string& fin
             // En passant: onto the taken pawn's square, so the replay shrinks it away, then on to the target.
             const Square taken{to.column, from.row};
             plan.lines.push_back(PlanMove(from, taken));
+            // The taken pawn may still be shrinking on that square when the second hop is read; the
+            // replay takes no shrinking piece for a mover, so the hop finds the capturing pawn.
             plan.lines.push_back(PlanMove(taken, to));
-            // The replay looks a square up in the white pieces, then the black ones, and takes the last
-            // match. A black pawn still shrinking on that square (a one-square hop can end before the
-            // shrink does) would be taken instead of the white mover; then this first hop only moves the
-            // vanishing pawn's square away, and the repeated hop sends the white pawn. Otherwise the
-            // repeat finds nothing on the square and does nothing.
-            if (white)
-                plan.lines.push_back(PlanMove(taken, to));
             board.At(taken) = '.';
             board.At(to) = piece;
             board.At(from) = '.';

@@ -34,12 +34,12 @@ const char* const kUsage =
     "Replays gameplan.txt at a fixed frame rate until the game is over and two more seconds have passed,\n"
     "and writes an H.264 MP4 (through ffmpeg) or the numbered images FOLDER/frame-000001.png, ...\n"
     "  --size WxH     window and frame size (default 1024x768)\n"
-    "  --fps N        frames per second, 10 to 240 (default 30)\n"
+    "  --fps N        frames per second, 1 to 240 (default 30)\n"
     "  --workdir DIR  the folder holding models/, vertex.txt, fragment.txt and gameplan.txt (default .)\n"
     "Without a display it starts its own Xvfb.\n";
 
 constexpr int kMaxSize = 8192;
-constexpr int kMinFps = 10;  // below, a glide's step can overshoot its square for ever
+constexpr int kMinFps = 1;
 constexpr int kMaxFps = 240;
 constexpr double kTailSeconds = 2.0;
 
@@ -116,7 +116,7 @@ int ParseOptions(int argc, char** argv, Options& options)
                 return Usage("--size needs WIDTHxHEIGHT, such as 1024x768");
         } else if (arg == "--fps") {
             if (!hasValue || !ParseInt(argv[++i], options.fps) || options.fps < kMinFps || options.fps > kMaxFps)
-                return Usage("--fps needs a whole number from 10 to 240");
+                return Usage("--fps needs a whole number from 1 to 240");
         } else if (arg == "--workdir") {
             if (!hasValue)
                 return Usage("--workdir needs a folder");
