@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<ReplayCase> cases;
         const std::vector<std::pair<const char*, std::vector<std::string>>> games = {
             {"castle-kingside.pgn", {}}, {"castle-queenside.pgn", {}}, {"en-passant-white.pgn", {}},
-            {"en-passant-black.pgn", {}}, {"promotion.pgn", {"g8", "h1"}}, {"several-games.pgn", {}}};
+            {"en-passant-black.pgn", {}}, {"promotion.pgn", {"g8", "h1"}}, {"several-games.pgn", {}},
+            {QUILLMOOR_SOURCE_DIR "/content/default-game.pgn", {}}};
         // At 60 frames a second the en passant hop ends before the taken pawn has shrunk away.
         for (const int fps : {30, 60})
             for (const auto& [fixture, pawnShaped] : games)
@@ -140,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         return cases;
     }()),
     [](const ::testing::TestParamInfo<ReplayCase>& info) {
-        std::string name = std::string(info.param.fixture) + "_" + std::to_string(info.param.fps) + "fps";
+        std::string name = info.param.fixture;
+        name = name.substr(name.rfind('/') + 1) + "_" + std::to_string(info.param.fps) + "fps";
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';
