@@ -1,5 +1,6 @@
 // A private virtual X server (Xvfb) for one test, so window tests see only their own windows and
-// know the screen size. Ends with the object.
+// know the screen size. Ends with the object. It never resets (-noreset): a reset when the last client
+// leaves would refuse a client connecting at that moment.
 #pragma once
 
 #include <string>
