@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -59,6 +60,108 @@ std::size_t FixedDataBeforeChildren(unsigned id)
     }
     return 0;
 }
+
+// lib3ds files each node it reads into its hierarchy at once: under the first node found with the
+// parent id, else at the top, names in order; then every top-level node naming the new node as its
+// parent is taken out and filed again. Some ids make that recurse for ever (a node naming itself as
+// its parent when no other node has its id), so the filing is replayed here with a bound.
+class NodeTree {
+public:
+    struct Node {
+        unsigned id = 0;
+        unsigned parent = 0;
+        std::string name;
+        Node* next = nullptr;
+        Node* childs = nullptr;
+        Node* up = nullptr;
+    };
+
+    // Files a copy of the node. False when lib3ds's filing of it would not end.
+    bool Insert(const Node& read)
+    {
+        nodes.push_back(read);
+        const std::size_t count = nodes.size();
+        stepLimit = 64 * (count + 1) * (count + 1) + 4096;
+        steps = 0;
+        return File(&nodes.back(), 0);
+    }
+
+private:
+    static const unsigned kNoParent = 0xFFFF;
+
+    bool Step() { return ++steps <= stepLimit; }
+
+    // Depth-first, as lib3ds searches. *found stays null when there is none. False when the
+    // hierarchy is deeper than its node count, which only a loop can be.
+    bool FindById(Node* list, unsigned id, Node** found, std::size_t depth = 0)
+    {
+        if (depth > nodes.size())
+            return false;
+        for (Node* p = list; p != nullptr; p = p->next) {
+            if (!Step())
+                return false;
+            if (p->id == id) {
+                *found = p;
+                return true;
+            }
+            if (!FindById(p->childs, id, found, depth + 1))
+                return false;
+            if (*found != nullptr)
+                return true;
+        }
+        return true;
+    }
+
+    bool Remove(Node* node)
+    {
+        Node** link = node->up != nullptr ? &node->up->childs : &top;
+        for (Node* n = *link; n != nullptr; link = &n->next, n = n->next) {
+            if (!Step())
+                return false;
+            if (n == node) {
+                *link = n->next;
+                break;
+            }
+        }
+        return true;
+    }
+
+    bool File(Node* node, std::size_t depth)
+    {
+        if (depth > nodes.size() + 2)
+            return false;
+        Node* parent = nullptr;
+        if (node->parent != kNoParent && !FindById(top, node->parent, &parent))
+            return false;
+        node->up = parent;
+        Node** list = parent != nullptr ? &parent->childs : &top;
+        Node* before = nullptr;
+        for (Node* n = *list; n != nullptr; before = n, n = n->next) {
+            if (!Step())
+                return false;
+            if (std::strcmp(n->name.c_str(), node->name.c_str()) > 0)
+                break;
+        }
+        Node** link = before != nullptr ? &before->next : list;
+        node->next = *link;
+        *link = node;
+        if (node->id == kNoParent)
+            return true;
+        for (Node *n = top, *following = nullptr; n != nullptr; n = following) {
+            if (!Step())
+                return false;
+            following = n->next;
+            if (n->parent == node->id && !(Remove(n) && File(n, depth + 1)))
+                return false;
+        }
+        return true;
+    }
+
+    std::deque<Node> nodes;
+    Node* top = nullptr;
+    std::size_t steps = 0;
+    std::size_t stepLimit = 0;
+};
 
 class Checker {
 public:
@@ -330,36 +433,37 @@ private:
 
     bool Keyframes(const Chunk& keyframes)
     {
-        nodeIds.clear();
-        return Children(keyframes, keyframes.data, [this](const Chunk& c) {
+        unsigned nodesRead = 0;
+        return Children(keyframes, keyframes.data, [&](const Chunk& c) {
             std::size_t next = 0;
             if (c.id == 0xB00A) // header: revision, scene name, frame count
                 return Fixed(c, 2, &next) && Name(c, next, 13, &next);
             if (c.id >= 0xB001 && c.id <= 0xB007)
-                return Node(c);
+                return Node(c, nodesRead++);
             return ValueHolder(c);
         });
     }
 
-    bool Node(const Chunk& node)
+    // A node's id defaults to its place among the nodes, its parent id to 0, as lib3ds has them.
+    bool Node(const Chunk& node, unsigned place)
     {
-        // lib3ds's defaults for a node without these chunks.
-        unsigned id = 0;
-        unsigned parent = 0;
+        NodeTree::Node read;
+        read.id = place;
         const bool sound = Children(node, node.data, [&](const Chunk& c) {
             std::size_t next = 0;
             switch (c.id) {
             case 0xB030:
                 if (!Fixed(c, 2, &next))
                     return false;
-                id = Word(c.data);
+                read.id = Word(c.data);
                 return true;
             case 0xB010:
                 if (!Name(c, c.data, kNameLimit, &next))
                     return false;
                 if (c.end - next < 6)
                     return Fail(c, "its flags and parent do not fit the chunk");
-                parent = Word(next + 4);
+                read.name.assign(reinterpret_cast<const char*>(bytes + c.data));
+                read.parent = Word(next + 4);
                 return true;
             case 0xB011: return Name(c, c.data, kNameLimit, &next);
             case 0xB020: case 0xB022: case 0xB025: return Track(c, 12);      // positions, scales, colours
@@ -372,11 +476,9 @@ private:
         });
         if (!sound)
             return false;
-        // lib3ds re-files a node under its parent for ever when the node names itself as the parent
-        // and no earlier node has that id.
-        if (id == parent && parent != 0xFFFF && nodeIds.count(id) == 0)
-            return Fail(node, "node " + std::to_string(id) + " is its own parent");
-        nodeIds.insert(id);
+        if (!nodes.Insert(read))
+            return Fail(node, "node " + std::to_string(read.id) + " with parent " + std::to_string(read.parent) +
+                                  " makes the node hierarchy loop");
         return true;
     }
 
@@ -410,7 +512,7 @@ private:
     const unsigned char* bytes;
     std::size_t size;
     ChunkFault fault;
-    std::set<unsigned> nodeIds;
+    NodeTree nodes;
 };
 
 } // namespace

@@ -171,7 +171,14 @@ const Damage kDamages[] = {
     {"NodeItsOwnParent", 0xB002,
      [](Bytes& b) {
          PutWord(b, FindChunk(b, 0xB010) + 6 + sizeof "box" + 4, 0); // node 0's parent
-         return "node 0 is its own parent";
+         return "node 0 with parent 0 makes the node hierarchy loop";
+     }},
+    {"NodeWithoutIdNamingItsPlaceAsParent", 0xB002,
+     [](Bytes& b) {
+         // Without its id chunk a node takes its place among the nodes (0) as id.
+         PutWord(b, FindChunk(b, 0xB030), 0xB0FF);
+         PutWord(b, FindChunk(b, 0xB010) + 6 + sizeof "box" + 4, 0);
+         return "node 0 with parent 0 makes the node hierarchy loop";
      }},
     {"TrackKeyCountLargerThanItsChunk", 0xB020,
      [](Bytes& b) {
