@@ -14,6 +14,7 @@ namespace {
 
 const std::size_t kHeader = 6;
 const std::size_t kNameLimit = 64; // lib3ds's name buffers; it refuses longer names anyway
+const std::size_t kMorphNameLimit = 11;
 
 struct Chunk {
     unsigned id;
@@ -449,6 +450,7 @@ private:
     {
         NodeTree::Node read;
         read.id = place;
+        bool morphKeys = false;
         const bool sound = Children(node, node.data, [&](const Chunk& c) {
             std::size_t next = 0;
             switch (c.id) {
@@ -470,7 +472,7 @@ private:
             case 0xB021: return Track(c, 16);                                 // rotations
             case 0xB023: case 0xB024: case 0xB027: case 0xB028: return Track(c, 4); // single values
             case 0xB029: return Track(c, 0);                                  // hide switches
-            case 0xB026: return Track(c, 0, true);                            // morph target names
+            case 0xB026: return node.id == 0xB002 ? MorphTrack(c, &morphKeys) : Skip(c);
             }
             return Skip(c);
         });
@@ -479,6 +481,18 @@ private:
         if (!nodes.Insert(read))
             return Fail(node, "node " + std::to_string(read.id) + " with parent " + std::to_string(read.parent) +
                                   " makes the node hierarchy loop");
+        return true;
+    }
+
+    // lib3ds appends the keys of a second morph track of a node through a pointer it never set.
+    bool MorphTrack(const Chunk& track, bool* earlierKeys)
+    {
+        if (!Track(track, 0, true))
+            return false;
+        const bool keys = int(Dword(track.data + 10)) > 0;
+        if (keys && *earlierKeys)
+            return Fail(track, "a second morph track with keys in one node");
+        *earlierKeys = *earlierKeys || keys;
         return true;
     }
 
@@ -498,7 +512,7 @@ private:
                 if (flags & (1u << bit))
                     at += 4;
             if (names) {
-                if (!Name(track, at, kNameLimit, &at))
+                if (!Name(track, at, kMorphNameLimit, &at))
                     return false;
             } else {
                 at += valueSize;

@@ -57,6 +57,26 @@ size_t FindChunk(const Bytes& b, unsigned id, size_t from = 0, size_t end = std:
     return std::string::npos;
 }
 
+// Puts a chunk at the end of the box's object node, lengthening the chunks around it.
+void AddToNode(Bytes& b, const Bytes& chunk)
+{
+    const size_t node = FindChunk(b, 0xB002);
+    for (size_t holder : {size_t(0), FindChunk(b, 0xB000), node})
+        PutDword(b, holder + 2, Dword(b, holder + 2) + chunk.size());
+    b.insert(node + Dword(b, node + 2) - chunk.size(), chunk);
+}
+
+// A morph track of one key at frame 0 naming "a".
+Bytes MorphTrack()
+{
+    Bytes track(6 + 14 + 6 + 2, '\0');
+    PutWord(track, 0, 0xB026);
+    PutDword(track, 2, track.size());
+    PutDword(track, 6 + 10, 1);
+    track[6 + 14 + 6] = 'a';
+    return track;
+}
+
 std::string Escaped(const std::string& text)
 {
     std::string out;
@@ -180,6 +200,12 @@ const Damage kDamages[] = {
          PutWord(b, FindChunk(b, 0xB010) + 6 + sizeof "box" + 4, 0);
          return "node 0 with parent 0 makes the node hierarchy loop";
      }},
+    {"SecondMorphTrackWithKeys", 0xB026,
+     [](Bytes& b) {
+         AddToNode(b, MorphTrack());
+         AddToNode(b, MorphTrack());
+         return "a second morph track with keys in one node";
+     }},
     {"TrackKeyCountLargerThanItsChunk", 0xB020,
      [](Bytes& b) {
          PutDword(b, FindChunk(b, 0xB020) + 6 + 10, 100000000);
@@ -211,6 +237,18 @@ TEST(ChunkCheckTest, FilesLib3dsWroteAndTheGeneratedModelsPass)
             << path << ": " << fault.problem << " in chunk " << fault.id << " at " << fault.offset;
     }
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST(ChunkCheckTest, OneMorphTrackWithKeysPasses)
+{
+    const std::string path = testing::TempDir() + "quillmoor-morph.3ds";
+    ASSERT_TRUE(fixture3ds::WriteBoxModel(path));
+    Bytes bytes = ReadFile(path);
+    std::remove(path.c_str());
+    AddToNode(bytes, MorphTrack());
+    ChunkFault fault;
+    EXPECT_TRUE(CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &fault))
+        << fault.problem;
 }
 
 TEST(ChunkCheckTest, FileThatCannotBeOpenedIsNoStructuralFault)
