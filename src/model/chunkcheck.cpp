@@ -3,11 +3,10 @@
 // does for lib3ds. Each chunk is a 16-bit id and a 32-bit length that counts its 6-byte header.
 #include "model/chunkcheck.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {

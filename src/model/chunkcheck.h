@@ -14,7 +14,8 @@ struct ChunkFault {
 // Walks what lib3ds 1.3 reads of these bytes: every chunk inside its parent and the file, the main
 // chunk as long as the file, the counted lists of each triangle mesh inside their chunks, face and
 // material-group indices inside their lists, names ended inside their chunk, animation keys inside
-// their track, no node its own parent. True when sound; otherwise false with the first fault.
+// their track, and a node hierarchy that lib3ds can file without recursing for ever. True when sound;
+// otherwise false with the first fault.
 bool CheckChunks(const unsigned char* bytes, std::size_t size, ChunkFault* fault);
 
 // The same for a file on disk. A file that cannot be opened is false with an empty problem: that is
