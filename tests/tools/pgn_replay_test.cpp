@@ -2,6 +2,7 @@
 // end in the position pgn-extract gives for the game, except that a promoted piece keeps its pawn shape.
 #include "support/glcontext.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include "app/chessscene.h"
 #include "chess/object3d.h"
@@ -80,7 +81,8 @@ TEST_P(PgnReplayTest, EndsInPgnExtractsFinalPosition)
 {
     const ReplayCase& c = GetParam();
     EnsureGLContext();
-    const std::string dir = MakeTempDir("quillmoor-replay");
+    const ScopedTempDir temp("quillmoor-replay");
+    const std::string& dir = temp.path;
     symlink(QUILLMOOR_RUN_DIR "/models", (dir + "/models").c_str());
     const ProcessResult plan =
         RunProcess({QUILLMOOR_PGN_BINARY, "--output", dir + "/gameplan.txt", c.fixture}, kFixtures);

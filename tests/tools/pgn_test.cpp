@@ -1,6 +1,7 @@
 // quillmoor-pgn on small PGN fixtures, through the real pgn-extract: the plans it writes, its messages and
 // its exit status.
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,8 @@ TEST(PgnToolTest, ListsTheGames)
 // A file name is never taken for one of pgn-extract's options.
 TEST(PgnToolTest, ReadsAFileNamedLikeAnOption)
 {
-    const std::string dir = MakeTempDir("quillmoor-pgn");
+    const ScopedTempDir temp("quillmoor-pgn");
+    const std::string& dir = temp.path;
     WriteFile(dir + "/-o.pgn", ReadFile(kFixtures + "/several-games.pgn"));
     const ProcessResult result = RunPgn({"--game", "2", "--", "-o.pgn"}, dir);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -158,7 +160,8 @@ TEST(PgnToolTest, ReadsAFileNamedLikeAnOption)
 // --output replaces the file only with a whole plan; a failure leaves the earlier one and no leftovers.
 TEST(PgnToolTest, OutputFileIsReplacedOnlyBySuccess)
 {
-    const std::string dir = MakeTempDir("quillmoor-pgn");
+    const ScopedTempDir temp("quillmoor-pgn");
+    const std::string& dir = temp.path;
     const std::string plan = dir + "/gameplan.txt";
     const ProcessResult written = RunPgn({"--output", plan, "--game", "2", "several-games.pgn"});
     EXPECT_EQ(written.exitStatus, 0) << written.err;

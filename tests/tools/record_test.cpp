@@ -1,6 +1,7 @@
 // quillmoor-record as a real process: refused input, and what a recording leaves behind.
 #include "support/glcontext.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include "app/chessscene.h"
 #include "app/gldefaults.h"
@@ -22,14 +23,14 @@
 namespace {
 
 // A runnable folder of its own: the built models and shaders, and the given game plan.
-std::string MakeWorkdir(const std::string& plan)
-{
-    const std::string dir = MakeTempDir("quillmoor-record");
-    for (const char* item : {"models", "vertex.txt", "fragment.txt"})
-        symlink((std::string(QUILLMOOR_RUN_DIR) + "/" + item).c_str(), (dir + "/" + item).c_str());
-    WriteFile(dir + "/gameplan.txt", plan);
-    return dir;
-}
+struct Workdir : ScopedTempDir {
+    explicit Workdir(const std::string& plan) : ScopedTempDir("quillmoor-record")
+    {
+        for (const char* item : {"models", "vertex.txt", "fragment.txt"})
+            symlink((std::string(QUILLMOOR_RUN_DIR) + "/" + item).c_str(), (path + "/" + item).c_str());
+        WriteFile(path + "/gameplan.txt", plan);
+    }
+};
 
 ProcessResult Record(const std::vector<std::string>& args, const std::string& dir,
                      const std::vector<std::string>& env = {})
@@ -56,7 +57,8 @@ class RecordRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(RecordRefusalTest, SaysWhyAndLeavesNoFile)
 {
     const RefusalCase& c = GetParam();
-    const std::string dir = MakeWorkdir("e2 e4\n");
+    const Workdir work("e2 e4\n");
+    const std::string& dir = work.path;
     mkdir((dir + "/empty").c_str(), 0777);
     const ProcessResult result = Record(c.args, dir, c.env);
     std::string message = c.message;
@@ -92,7 +94,8 @@ constexpr int kOneStepFrames = 75 + 60;
 
 TEST(RecordTest, WritesTheVideoFfprobeExpects)
 {
-    const std::string dir = MakeWorkdir(kOneStep);
+    const Workdir work(kOneStep);
+    const std::string& dir = work.path;
     const ProcessResult result = Record({"--size", "320x240", "replay.mp4"}, dir);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("100 %  frame 135 of 135"), std::string::npos) << result.err;
@@ -112,7 +115,8 @@ TEST(RecordTest, WritesTheVideoFfprobeExpects)
 // The PNG frames: as many as the video has, and the last one is the scene's own picture of the end.
 TEST(RecordTest, PngFramesEndInTheFinalPosition)
 {
-    const std::string dir = MakeWorkdir(kOneStep);
+    const Workdir work(kOneStep);
+    const std::string& dir = work.path;
     const ProcessResult result = Record({"--size", "320x240", "--png", "frames"}, dir);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(Shell("ls -A " + dir + "/frames | wc -l"), std::to_string(kOneStepFrames));
