@@ -1,9 +1,9 @@
 # Front door: `make run` installs what is missing, builds and replays the game (`make run PGN=game.pgn`
-# replays that game); `make test` runs every test.
+# replays that game); `make test` runs every test; `make bench` times the scene (not a test).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test bench clean
 
 deps:
 	./scripts/install-deps.sh
@@ -18,6 +18,10 @@ run: build
 
 test: build
 	./scripts/test.sh $(BUILD)
+
+# Frame, start-up and playback timings with a summary table; ARGS go to Google Benchmark.
+bench: build
+	./scripts/bench.sh $(BUILD) $(ARGS)
 
 clean:
 	rm -rf $(BUILD)

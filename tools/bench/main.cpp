@@ -1,0 +1,367 @@
+// quillmoor-bench: times the program's own scene with the default content in the runnable folder:
+// start-up, each model's load, frames against the mandatory floor, window size and visible pieces, and
+// playback cost against game length; prints a summary table. Uses the hub, the test support's GL context,
+// playback board and process runner, and Google Benchmark; owns only its measurements.
+#include "app/chessscene.h"
+#include "app/gldefaults.h"
+#include "chess/object3d.h"
+#include "model/modelloader.h"
+#include "support/glcontext.h"
+#include "support/playbackboard.h"
+#include "support/process.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <new>
+#include <sstream>
+#include <string>
+
+// Every C++ allocation in the process (ours, the standard library's, the driver's compiler), counted so
+// the frame benchmarks can show that a frame allocates nothing.
+static std::atomic<long> newCalls{0};
+
+void* operator new(std::size_t size)
+{
+    ++newCalls;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float kFps = 60.0f;
+constexpr int kFrames = 300;      // the main figures: playback, rest, floor
+constexpr int kSweepFrames = 100; // each point of the size and piece sweeps
+constexpr int kWarmUpFrames = 5;  // the driver builds its shader variants in the first frames
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The figures of the summary table, in milliseconds unless named otherwise.
+std::map<std::string, double> table;
+CChessScene* hub = nullptr;
+FILE* stashedPlan = nullptr;
+
+// The scene prints status lines (shader sources, texture names); the bench's output stays readable.
+class QuietStdout {
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved = dup(1);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        close(devNull);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int saved = -1;
+};
+
+// Seconds from this process's start (the kernel's record, 10 ms steps) to now.
+double SecondsSinceProcessStart()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9 - std::stod(field) / sysconf(_SC_CLK_TCK);
+}
+
+// VmHWM of a process in MB (peak resident set), 0 when it cannot be read.
+double PeakResidentMB(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+// The program's start-up, step by step as main takes it, up to the first frame on the screen.
+void StartUp()
+{
+    QuietStdout quiet;
+    EnsureGLContext(kWindowWidth, kWindowHeight);
+    glutDisplayFunc([] {});
+    SetupGLDefaults();
+    hub = new CChessScene();
+    Clock::time_point start = Clock::now();
+    hub->SetupShaders();
+    table["start-up: SetupShaders"] = SecondsSince(start) * 1e3;
+    start = Clock::now();
+    hub->Init();
+    table["start-up: Init"] = SecondsSince(start) * 1e3;
+    hub->Reshape(kWindowWidth, kWindowHeight);
+    hub->Update(kFps);
+    hub->Render();
+    glutSwapBuffers();
+    table["first frame after process start"] = SecondsSinceProcessStart() * 1e3;
+    table["bench peak resident after start-up (MB)"] = PeakResidentMB(getpid());
+}
+
+void ResizeWindow(int width, int height)
+{
+    glutReshapeWindow(width, height);
+    for (int i = 0; i < 200 && (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height); ++i) {
+        glutMainLoopEvent();
+        usleep(5000);
+    }
+    hub->Reshape(width, height);
+}
+
+// The first n/2 pieces of each side are visible, the rest hidden.
+void ShowPieces(int count)
+{
+    for (std::list<C3DObject*>* side : {&hub->whitePieces, &hub->blackPieces}) {
+        int index = 0;
+        for (C3DObject* piece : *side)
+            piece->SetVisible(index++ < count / 2);
+    }
+}
+
+// The starting position with no move to read: the scene at rest, as after the last move.
+void HoldPlan()
+{
+    if (hub->gamePlan) {
+        stashedPlan = hub->gamePlan;
+        hub->gamePlan = nullptr;
+    }
+}
+
+void ResumePlan()
+{
+    if (stashedPlan) {
+        hub->gamePlan = stashedPlan;
+        stashedPlan = nullptr;
+    }
+}
+
+void Frame()
+{
+    hub->Update(kFps);
+    hub->Render();
+    glutSwapBuffers();
+}
+
+// Only what every frame must do whatever it draws: the shadow map's depth clear through its framebuffer,
+// the window's colour, depth and stencil clears, the wait for the picture and the swap.
+void FloorFrame()
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, hub->shadowFramebuffer);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, hub->windowWidth, hub->windowHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glFinish();
+    glutSwapBuffers();
+}
+
+// Runs the state's frames of one kind and files their mean under label, with the allocations seen.
+template <typename FrameFunction>
+void TimeFrames(benchmark::State& state, const std::string& label, FrameFunction frame)
+{
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        frame();
+    const long newsBefore = newCalls;
+    const size_t heapBefore = mallinfo2().uordblks;
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state)
+        frame();
+    // Read before the bookkeeping below allocates anything.
+    const double frameMs = SecondsSince(start) * 1e3 / double(state.iterations());
+    const double newsPerFrame = double(newCalls - newsBefore) / double(state.iterations());
+    const double heapGrowth = double(mallinfo2().uordblks) - double(heapBefore);
+    table[label] = frameMs;
+    state.counters["news/frame"] = newsPerFrame;
+    state.counters["heap growth B"] = heapGrowth;
+    state.counters["fps"] = 1e3 / frameMs;
+}
+
+std::string SizeName(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+void BM_FrameAtRest(benchmark::State& state)
+{
+    HoldPlan();
+    ShowPieces(32);
+    ResizeWindow(kWindowWidth, kWindowHeight);
+    TimeFrames(state, "frame at rest 1024x768, 32 pieces", Frame);
+}
+
+void BM_Floor(benchmark::State& state)
+{
+    const int width = int(state.range(0)), height = int(state.range(1));
+    ResizeWindow(width, height);
+    TimeFrames(state, "floor " + SizeName(width, height), FloorFrame);
+}
+
+void BM_FrameBySize(benchmark::State& state)
+{
+    const int width = int(state.range(0)), height = int(state.range(1));
+    HoldPlan();
+    ShowPieces(32);
+    ResizeWindow(width, height);
+    TimeFrames(state, "frame " + SizeName(width, height), Frame);
+}
+
+void BM_FrameByPieces(benchmark::State& state)
+{
+    HoldPlan();
+    ShowPieces(int(state.range(0)));
+    ResizeWindow(kWindowWidth, kWindowHeight);
+    TimeFrames(state, "frame 1024x768, " + std::to_string(state.range(0)) + " pieces", Frame);
+    ShowPieces(32);
+}
+
+// The game's first moves from the starting position (run after the at-rest benchmarks, which need it).
+void BM_FrameDuringPlayback(benchmark::State& state)
+{
+    ResumePlan();
+    ShowPieces(32);
+    ResizeWindow(kWindowWidth, kWindowHeight);
+    TimeFrames(state, "frame during playback 1024x768", Frame);
+}
+
+// Update alone over a whole game of the given number of moves (a knight going back and forth): the cost
+// per frame must not grow with the game.
+void BM_PlaybackUpdate(benchmark::State& state)
+{
+    std::string plan;
+    for (int move = 0; move < state.range(0); move += 4)
+        plan += "g1 f3\ng8 f6\nf3 g1\nf6 g8\n";
+    for (auto _ : state) {
+        PlaybackBoard board(plan);
+        board.scene.UpdateCameraMatrices();
+        long frames = 0;
+        const Clock::time_point start = Clock::now();
+        while (!board.scene.IsPlaybackOver() || frames == 0) {
+            board.scene.Update(kFps);
+            ++frames;
+        }
+        const double perFrame = SecondsSince(start) / double(frames);
+        state.SetIterationTime(perFrame);
+        state.counters["frames"] = double(frames);
+        table["Update per frame, game of " + std::to_string(state.range(0)) + " moves (us)"] = perFrame * 1e6;
+    }
+}
+
+const char* const kModels[] = {"chessboard", "skybox", "b_pawn", "w_pawn", "b_castle", "w_castle", "b_knight",
+                               "w_knight",   "b_bishop", "w_bishop", "b_king", "w_king", "b_queen", "w_queen"};
+
+// One model file with its textures; every load makes new GL objects, so each is loaded once.
+void BM_LoadModel(benchmark::State& state)
+{
+    const std::string path = std::string("models\\") + kModels[state.range(0)] + ".3ds";
+    for (auto _ : state) {
+        QuietStdout quiet;
+        C3DModel model;
+        const Clock::time_point start = Clock::now();
+        model.Load(path.c_str());
+        table[std::string("load ") + kModels[state.range(0)]] = SecondsSince(start) * 1e3;
+    }
+    state.SetLabel(kModels[state.range(0)]);
+}
+
+void RegisterAll()
+{
+    using benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("FrameAtRest", BM_FrameAtRest)->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
+    benchmark::RegisterBenchmark("FrameByPieces", BM_FrameByPieces)
+        ->Arg(16)->Arg(0)->Iterations(kSweepFrames)->UseRealTime()->Unit(kMillisecond);
+    benchmark::RegisterBenchmark("Floor", BM_Floor)
+        ->Args({kWindowWidth, kWindowHeight})->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
+    for (const auto& size : {std::pair<int, int>{640, 480}, {1280, 720}, {1920, 1080}}) {
+        benchmark::RegisterBenchmark("FrameBySize", BM_FrameBySize)
+            ->Args({size.first, size.second})->Iterations(kSweepFrames)->UseRealTime()->Unit(kMillisecond);
+        benchmark::RegisterBenchmark("Floor", BM_Floor)
+            ->Args({size.first, size.second})->Iterations(kSweepFrames)->UseRealTime()->Unit(kMillisecond);
+    }
+    benchmark::RegisterBenchmark("FrameDuringPlayback", BM_FrameDuringPlayback)
+        ->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
+    benchmark::RegisterBenchmark("PlaybackUpdate", BM_PlaybackUpdate)
+        ->Arg(40)->Arg(400)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("LoadModel", BM_LoadModel)
+        ->DenseRange(0, 13)->Iterations(1)->UseRealTime()->Unit(kMillisecond);
+}
+
+// The real program, left running for a while in the runnable folder: its peak resident memory.
+void MeasureProgram()
+{
+    RunningProcess program({QUILLMOOR_BINARY}, ".");
+    double peak = 0.0;
+    for (int i = 0; i < 16 && program.Running(); ++i) {
+        usleep(500000);
+        peak = std::max(peak, PeakResidentMB(program.Pid()));
+    }
+    table["program peak resident after 8 s (MB)"] = peak;
+}
+
+void PrintTable()
+{
+    const double frame = table["frame at rest 1024x768, 32 pieces"];
+    const double floor = table["floor 1024x768"];
+    if (floor > 0.0)
+        table["ratio frame at rest / floor 1024x768"] = frame / floor;
+    double loads = 0.0;
+    for (const char* model : kModels)
+        loads += table[std::string("load ") + model];
+    table["load: all fourteen models"] = loads;
+
+    double load[3] = {};
+    if (getloadavg(load, 3) < 0)
+        load[0] = -1.0;
+    std::printf("\nquillmoor-bench summary (ms unless named; load average %.2f %.2f %.2f)\n", load[0], load[1], load[2]);
+    for (const auto& [name, value] : table)
+        std::printf("  %-52s %10.2f\n", name.c_str(), value);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StartUp();
+    benchmark::Initialize(&argc, argv);
+    RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ResumePlan();
+    MeasureProgram();
+    PrintTable();
+    return 0;
+}
