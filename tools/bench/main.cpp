@@ -99,15 +99,20 @@ double SecondsSinceProcessStart()
     return now.tv_sec + now.tv_nsec * 1e-9 - std::stod(field) / sysconf(_SC_CLK_TCK);
 }
 
-// VmHWM of a process in MB (peak resident set), 0 when it cannot be read.
-double PeakResidentMB(int pid)
+// A memory line of a process's status in MB ("VmHWM:", the peak resident set; "VmRSS:"), 0 if unread.
+double StatusMB(int pid, const std::string& field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(field.size())) / 1024.0;
     return 0.0;
+}
+
+double PeakResidentMB(int pid)
+{
+    return StatusMB(pid, "VmHWM:");
 }
 
 // The program's start-up, step by step as main takes it, up to the first frame on the screen.
@@ -117,6 +122,7 @@ void StartUp()
     EnsureGLContext(kWindowWidth, kWindowHeight);
     glutDisplayFunc([] {});
     SetupGLDefaults();
+    table["resident: window and context (MB)"] = StatusMB(getpid(), "VmRSS:");
     hub = new CChessScene();
     Clock::time_point start = Clock::now();
     hub->SetupShaders();
@@ -124,12 +130,13 @@ void StartUp()
     start = Clock::now();
     hub->Init();
     table["start-up: Init"] = SecondsSince(start) * 1e3;
+    table["resident: after Init (MB)"] = StatusMB(getpid(), "VmRSS:");
     hub->Reshape(kWindowWidth, kWindowHeight);
     hub->Update(kFps);
     hub->Render();
     glutSwapBuffers();
     table["first frame after process start"] = SecondsSinceProcessStart() * 1e3;
-    table["bench peak resident after start-up (MB)"] = PeakResidentMB(getpid());
+    table["resident: after the first frame (MB)"] = StatusMB(getpid(), "VmRSS:");
 }
 
 void ResizeWindow(int width, int height)
@@ -284,10 +291,11 @@ void BM_PlaybackUpdate(benchmark::State& state)
 const char* const kModels[] = {"chessboard", "skybox", "b_pawn", "w_pawn", "b_castle", "w_castle", "b_knight",
                                "w_knight",   "b_bishop", "w_bishop", "b_king", "w_king", "b_queen", "w_queen"};
 
-// One model file with its textures; every load makes new GL objects, so each is loaded once.
+// One model file with its textures (the path as board setup hands it to the loader); every load makes
+// new GL objects, so each is loaded once.
 void BM_LoadModel(benchmark::State& state)
 {
-    const std::string path = std::string("models\\") + kModels[state.range(0)] + ".3ds";
+    const std::string path = std::string("models/") + kModels[state.range(0)] + ".3ds";
     for (auto _ : state) {
         QuietStdout quiet;
         C3DModel model;
