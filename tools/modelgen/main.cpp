@@ -14,7 +14,7 @@ namespace {
 
 Image PieceWoodImage(const WoodStyle& style)
 {
-    constexpr int size = 512;
+    constexpr int size = 256;
     Image image(size, size);
     for (int row = 0; row < size; ++row) {
         double v = 1.0 - (row + 0.5) / size;
