@@ -122,6 +122,7 @@ void StartUp()
     EnsureGLContext(kWindowWidth, kWindowHeight);
     glutDisplayFunc([] {});
     SetupGLDefaults();
+    table["start-up: window and context, since process start"] = SecondsSinceProcessStart() * 1e3;
     table["resident: window and context (MB)"] = StatusMB(getpid(), "VmRSS:");
     hub = new CChessScene();
     Clock::time_point start = Clock::now();
@@ -132,9 +133,11 @@ void StartUp()
     table["start-up: Init"] = SecondsSince(start) * 1e3;
     table["resident: after Init (MB)"] = StatusMB(getpid(), "VmRSS:");
     hub->Reshape(kWindowWidth, kWindowHeight);
+    start = Clock::now();
     hub->Update(kFps);
     hub->Render();
     glutSwapBuffers();
+    table["start-up: the first frame itself"] = SecondsSince(start) * 1e3;
     table["first frame after process start"] = SecondsSinceProcessStart() * 1e3;
     table["resident: after the first frame (MB)"] = StatusMB(getpid(), "VmRSS:");
 }
