@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <sstream>
@@ -343,16 +344,24 @@ void MeasureProgram()
     table["program peak resident after 8 s (MB)"] = peak;
 }
 
+// Only what was measured: a filtered run leaves out the rows of the benchmarks it skipped.
 void PrintTable()
 {
-    const double frame = table["frame at rest 1024x768, 32 pieces"];
-    const double floor = table["floor 1024x768"];
-    if (floor > 0.0)
-        table["ratio frame at rest / floor 1024x768"] = frame / floor;
+    const auto frame = table.find("frame at rest 1024x768, 32 pieces");
+    const auto floor = table.find("floor 1024x768");
+    if (frame != table.end() && floor != table.end() && floor->second > 0.0)
+        table["ratio frame at rest / floor 1024x768"] = frame->second / floor->second;
     double loads = 0.0;
-    for (const char* model : kModels)
-        loads += table[std::string("load ") + model];
-    table["load: all fourteen models"] = loads;
+    int loaded = 0;
+    for (const char* model : kModels) {
+        const auto load = table.find(std::string("load ") + model);
+        if (load != table.end()) {
+            loads += load->second;
+            ++loaded;
+        }
+    }
+    if (loaded == int(std::size(kModels)))
+        table["load: all fourteen models"] = loads;
 
     double load[3] = {};
     if (getloadavg(load, 3) < 0)
