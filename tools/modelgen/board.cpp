@@ -235,13 +235,13 @@ MeshBuilder Edge()
 
 ModelContent MakeBoard(const std::string& folder)
 {
-    if (!SurfaceImage().SavePpm(folder + "/squares.ppm") || !FrameImage().SavePpm(folder + "/frame.ppm") ||
-        !EdgeImage().SavePpm(folder + "/edge.ppm"))
+    if (!SurfaceImage().SavePng(folder + "/squares.png") || !FrameImage().SavePng(folder + "/frame.png") ||
+        !EdgeImage().SavePng(folder + "/edge.png"))
         return {};
     ModelContent board;
-    board.materials = {{"squares", "squares.ppm", {0.9, 0.8, 0.6}},
-                       {"frame", "frame.ppm", {0.5, 0.3, 0.2}},
-                       {"edge", "edge.ppm", {0.5, 0.3, 0.2}}};
+    board.materials = {{"squares", "squares.png", {0.9, 0.8, 0.6}},
+                       {"frame", "frame.png", {0.5, 0.3, 0.2}},
+                       {"edge", "edge.png", {0.5, 0.3, 0.2}}};
     board.meshes.push_back({"surface", "squares", Surface()});
     board.meshes.push_back({"frame", "frame", Frame()});
     board.meshes.push_back({"edge", "edge", Edge()});

@@ -1,4 +1,4 @@
-// quillmoor-modelgen: writes the fourteen 3DS models and their textures (binary PPM) into one folder.
+// quillmoor-modelgen: writes the fourteen 3DS models and their PNG textures into one folder.
 // Usage: quillmoor-modelgen <folder>. The output is the same, byte for byte, on every run.
 #include <IL/il.h>
 
@@ -79,13 +79,13 @@ int main(int argc, char** argv)
     // Boxwood for White, ebony for Black: one geometry, two woods.
     const WoodStyle boxwood{{0.98, 0.87, 0.64}, {0.88, 0.71, 0.46}, 7.0, 0.4, 71};
     const WoodStyle ebony{{0.30, 0.20, 0.15}, {0.16, 0.10, 0.07}, 7.0, 0.4, 73};
-    if (!PieceWoodImage(boxwood).SavePpm(folder + "/boxwood.ppm") ||
-        !PieceWoodImage(ebony).SavePpm(folder + "/ebony.ppm")) {
+    if (!PieceWoodImage(boxwood).SavePng(folder + "/boxwood.png") ||
+        !PieceWoodImage(ebony).SavePng(folder + "/ebony.png")) {
         std::fprintf(stderr, "quillmoor-modelgen: cannot write the piece textures into %s\n", folder.c_str());
         return 1;
     }
-    const std::vector<MaterialSpec> white = {{"boxwood", "boxwood.ppm", {0.95, 0.85, 0.65}}};
-    const std::vector<MaterialSpec> black = {{"ebony", "ebony.ppm", {0.25, 0.17, 0.12}}};
+    const std::vector<MaterialSpec> white = {{"boxwood", "boxwood.png", {0.95, 0.85, 0.65}}};
+    const std::vector<MaterialSpec> black = {{"ebony", "ebony.png", {0.25, 0.17, 0.12}}};
     for (const PieceFile& piece : kPieces) {
         Solid shape = PieceSolid(piece.kind);
         MeshBuilder whiteMesh;

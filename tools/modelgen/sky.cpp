@@ -135,8 +135,8 @@ ModelContent MakeSkyBox(const std::string& folder)
 {
     ModelContent sky;
     for (const Face& face : kFaces) {
-        std::string texture = std::string(face.name) + ".ppm";
-        if (!FaceImage(face).SavePpm(folder + "/" + texture))
+        std::string texture = std::string(face.name) + ".png";
+        if (!FaceImage(face).SavePng(folder + "/" + texture))
             return {};
         sky.materials.push_back({face.name, texture, {1.0, 1.0, 1.0}});
         sky.meshes.push_back({face.name, face.name, FaceMesh(face)});

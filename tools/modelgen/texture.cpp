@@ -7,7 +7,7 @@
 
 Image::Image(int width, int height) : width(width), height(height), pixels(static_cast<size_t>(width) * height) {}
 
-bool Image::SavePpm(const std::string& path) const
+bool Image::SavePng(const std::string& path) const
 {
     std::vector<unsigned char> bytes(pixels.size() * 3);
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -23,7 +23,7 @@ bool Image::SavePpm(const std::string& path) const
     // Our rows run top first; DevIL assumes the opposite for an image it is handed.
     ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
     ilEnable(IL_FILE_OVERWRITE);
-    ok = ok && ilSave(IL_PNM, path.c_str()) == IL_TRUE;
+    ok = ok && ilSave(IL_PNG, path.c_str()) == IL_TRUE;
     ilDeleteImages(1, &image);
     return ok;
 }

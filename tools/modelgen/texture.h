@@ -1,4 +1,4 @@
-// Texture images: an RGB float canvas saved as binary PPM through DevIL, seeded noise, and wood grain.
+// Texture images: an RGB float canvas saved as PNG through DevIL, seeded noise, and wood grain.
 // Everything here is deterministic: noise comes from a fixed hash, never from the C library's rand().
 #pragma once
 
@@ -10,7 +10,7 @@
 
 using Colour = Vec3; // r, g, b in 0..1
 
-// Pixels stored top row first, as an image viewer shows them and as DevIL delivers a PPM when loading.
+// Pixels stored top row first, as an image viewer shows them and as DevIL delivers a PNG when loading.
 class Image {
 public:
     Image(int width, int height);
@@ -20,9 +20,8 @@ public:
     void Set(int x, int y, Colour c) { pixels[static_cast<size_t>(y) * width + x] = c; }
     Colour Get(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 
-    // Writes an 8-bit RGB binary PPM; false when DevIL cannot write the file. Uncompressed: a PNG's
-    // inflating and unfiltering took most of the program's start-up on a software renderer.
-    bool SavePpm(const std::string& path) const;
+    // Writes an 8-bit RGB PNG; false when DevIL cannot write the file.
+    bool SavePng(const std::string& path) const;
 
 private:
     int width;
