@@ -89,7 +89,12 @@ void FillVertices(const Lib3dsMesh* mesh, const Lib3dsVector* normals, float* ve
 } // namespace
 
 C3DModel::C3DModel() = default;
-C3DModel::~C3DModel() = default;
+// The GL buffers and textures stay for the life of the process; the lib3ds file is the model's alone.
+C3DModel::~C3DModel()
+{
+    if (modelf != nullptr)
+        lib3ds_file_free(modelf);
+}
 
 int C3DModel::Load(const char* path)
 {
