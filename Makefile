@@ -1,9 +1,11 @@
 # Front door: `make run` installs what is missing, builds and replays the game (`make run PGN=game.pgn`
-# replays that game); `make test` runs every test; `make bench` times the scene (not a test).
+# replays that game); `make test` runs every test; `make bench` times the scene (not a test);
+# `make test-asan` runs the tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+# `make fuzz` builds the libFuzzer targets (clang) into build-fuzz/.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench test-asan fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -23,5 +25,22 @@ test: build
 bench: build
 	./scripts/bench.sh $(BUILD) $(ARGS)
 
+# Third-party leaks at exit (Mesa, GLUT, X) are suppressed by library name in scripts/lsan.supp; the
+# program's own code is never suppressed. Mesa unloads its driver before the leak check, which leaves its
+# frames without a name: preloading the driver keeps it, and its name, to the end.
+MESA_DRIVER ?= $(firstword $(wildcard /usr/lib/*/dri/swrast_dri.so))
+test-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON
+	cmake --build build-asan -j$(JOBS)
+	LD_PRELOAD=$(MESA_DRIVER) ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+	UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	./scripts/test.sh build-asan
+
+# Built only; scripts/fuzz.sh runs a target (see the README).
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_FUZZ=ON -DQUILLMOOR_TESTS=OFF
+	cmake --build build-fuzz -j$(JOBS) --target fuzz_gameplan fuzz_model3ds fuzz_texture
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz
