@@ -9,6 +9,7 @@ PACKAGES=(
   lib3ds-dev libdevil-dev
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
+  clang libclang-rt-14-dev valgrind
   pgn-extract ffmpeg apitrace assimp-utils assimp-testmodels
 )
 
