@@ -1,9 +1,12 @@
+// The window callbacks and the frame clock: each hands its event to the hub. Owns the global hub pointer
+// and the clock's counts; uses GLUT.
 #include "app/callbacks.h"
 
 #include "app/chessscene.h"
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
 #include <ctime>
 
 CChessScene* scene = nullptr;
@@ -45,6 +48,14 @@ void DisplayCallback()
 {
     scene->Render();
     glutSwapBuffers();
+#ifdef QUILLMOOR_GL_CHECKS
+    // Check builds only (scripts/soak.sh): one read of the error flag per frame, so a long run shows
+    // any GL error a frame raised. The release frame path never reads it.
+    static long frame = 0;
+    ++frame;
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        std::printf("GL error 0x%04X in frame %ld\n", error, frame);
+#endif
 }
 
 void ReshapeCallback(int width, int height)
