@@ -14,6 +14,7 @@ namespace {
 const std::size_t kHeader = 6;
 const std::size_t kNameLimit = 64; // lib3ds's name buffers; it refuses longer names anyway
 const std::size_t kMorphNameLimit = 11;
+const unsigned kNormalsPerPoint = 128; // lib3ds's per-point normal array in lib3ds_mesh_calculate_normals
 
 struct Chunk {
     unsigned id;
@@ -366,6 +367,35 @@ private:
                 if (point >= points)
                     return Fail(faces, "face " + std::to_string(f) + " names point " + std::to_string(point) +
                                            " beyond the " + std::to_string(points) + " points");
+            }
+        }
+        return SmoothedFacesAroundPointsFit(faces, count, points);
+    }
+
+    // lib3ds_mesh_calculate_normals gathers the distinct normals of the smoothed faces around a corner's
+    // point in a fixed array of kNormalsPerPoint; more smoothed faces around one point overflow it on
+    // the stack. A face counts as smoothed when any smoothing chunk gives it a group.
+    bool SmoothedFacesAroundPointsFit(const Chunk& faces, unsigned count, unsigned points)
+    {
+        if (count == 0)
+            return true;
+        std::vector<bool> smoothed(count, false);
+        Children(faces, faces.data + 2 + 8 * std::size_t(count), [&](const Chunk& c) {
+            if (c.id == 0x4150)
+                for (unsigned f = 0; f < count; ++f)
+                    if (Dword(c.data + 4 * std::size_t(f)) != 0)
+                        smoothed[f] = true;
+            return true;
+        });
+        std::vector<unsigned> around(points, 0);
+        for (unsigned f = 0; f < count; ++f) {
+            if (!smoothed[f])
+                continue;
+            for (int corner = 0; corner < 3; ++corner) {
+                const unsigned point = Word(faces.data + 2 + 8 * f + 2 * corner);
+                if (++around[point] > kNormalsPerPoint)
+                    return Fail(faces, "point " + std::to_string(point) + " has more than " +
+                                           std::to_string(kNormalsPerPoint) + " smoothed faces around it");
             }
         }
         return true;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -249,6 +251,60 @@ TEST(ChunkCheckTest, OneMorphTrackWithKeysPasses)
     ChunkFault fault;
     EXPECT_TRUE(CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &fault))
         << fault.problem;
+}
+
+// A fan of `faces` triangles around point 0, each at its own slope so no two share a normal.
+Bytes FanFile(const std::string& path, int faces, bool smoothed)
+{
+    Lib3dsFile* file = lib3ds_file_new();
+    std::vector<float> points = {0, 0, 0};
+    std::vector<fixture3ds::Face> fan;
+    for (int i = 0; i <= faces; ++i) {
+        const float angle = 6.2831853f * float(i) / float(faces);
+        points.insert(points.end(), {std::cos(angle), std::sin(angle), 0.01f * float(i)});
+    }
+    for (int i = 0; i < faces; ++i)
+        fan.push_back({0, 1 + i, 2 + i});
+    Lib3dsMesh* mesh = fixture3ds::AddMesh(file, "fan", points, {}, fan);
+    for (Lib3dsDword i = 0; i < mesh->faces; ++i)
+        mesh->faceL[i].smoothing = smoothed ? 1 : 0;
+    EXPECT_TRUE(fixture3ds::SaveAndFree(file, path));
+    return ReadFile(path);
+}
+
+// lib3ds gathers the normals around a point in an array of 128 on the stack; a fan of 1000 smoothed
+// faces smashed it.
+TEST(ChunkCheckTest, PointWithMoreSmoothedFacesThanLib3dsGathersIsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = testing::TempDir() + "quillmoor-fan.3ds";
+    struct Case {
+        int faces;
+        bool smoothed;
+        bool sound;
+    };
+    for (const Case& c : {Case{128, true, true}, Case{129, true, false}, Case{1000, false, true}}) {
+        const Bytes bytes = FanFile(path, c.faces, c.smoothed);
+        ChunkFault fault;
+        EXPECT_EQ(CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &fault), c.sound)
+            << c.faces << " faces";
+        if (!c.sound) {
+            EXPECT_EQ(fault.id, 0x4120u);
+            EXPECT_EQ(fault.problem, "point 0 has more than 128 smoothed faces around it");
+        }
+    }
+
+    FanFile(path, 1000, true);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            C3DModel model;
+            model.Load(path.c_str());
+        },
+        testing::ExitedWithCode(1),
+        "point 0 has more than 128 smoothed faces around it.*\n"
+        "Vardoplex: Error: Loading 3DS modelf .*quillmoor-fan.3ds failed.\n$");
+    std::remove(path.c_str());
 }
 
 TEST(ChunkCheckTest, FileThatCannotBeOpenedIsNoStructuralFault)
