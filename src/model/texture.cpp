@@ -6,7 +6,85 @@
 #include <GL/glu.h>
 #include <IL/il.h>
 
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace {
+
+bool HasPnmExtension(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (dot == nullptr || std::strchr(dot, '/') != nullptr)
+        return false;
+    for (const char* extension : {".pnm", ".pbm", ".pgm", ".ppm"})
+        if (strcasecmp(dot, extension) == 0)
+            return true;
+    return false;
+}
+
+// No texture is a million pixels wide, and samples have at most 16 bits.
+constexpr unsigned long kLargestPnmNumber = 1000000;
+
+// The header numbers of a PNM image: blanks and '#' comments (to their line end) before each.
+// False when the file ends before the number.
+bool ReadPnmNumber(const std::vector<unsigned char>& bytes, std::size_t* at, unsigned long* value)
+{
+    std::size_t i = *at;
+    while (i < bytes.size() && (std::isspace(bytes[i]) || bytes[i] == '#')) {
+        if (bytes[i] == '#') {
+            while (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r')
+                ++i;
+            if (i == bytes.size())
+                return false;
+        }
+        ++i;
+    }
+    if (i == bytes.size() || !std::isdigit(bytes[i]))
+        return false;
+    *value = 0;
+    for (; i < bytes.size() && std::isdigit(bytes[i]); ++i) {
+        *value = *value * 10 + (bytes[i] - '0');
+        if (*value > kLargestPnmNumber)
+            return false;
+    }
+    *at = i;
+    return true;
+}
+
+// DevIL's PNM reader fails badly on damaged files: a header that ends before its numbers loops for
+// ever, and a binary image shorter than its header says has its pixels freed twice (by
+// ilReadBinaryPpm and again by ilDeleteImage). Such a file is refused before DevIL reads it. Files
+// that are PNM neither by name nor by their first two bytes ("P1" to "P6") are left to DevIL.
+bool IsSoundForDevil(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return true; // DevIL reports the missing file itself
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const bool pnmMagic = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6';
+    if (!pnmMagic)
+        return !HasPnmExtension(path);
+    const int kind = bytes[1] - '0';
+    const bool bitmap = kind == 1 || kind == 4;
+    std::size_t at = 2;
+    unsigned long width = 0, height = 0, maxValue = 1;
+    if (!ReadPnmNumber(bytes, &at, &width) || !ReadPnmNumber(bytes, &at, &height) ||
+        (!bitmap && !ReadPnmNumber(bytes, &at, &maxValue)))
+        return false;
+    if (kind <= 3)
+        return true; // text pixels: DevIL stops at the end of the file
+    const unsigned long long channels = kind == 6 ? 3 : 1;
+    const unsigned long long bytesPerSample = maxValue > 255 ? 2 : 1;
+    const unsigned long long needed = kind == 4 ? (width + 7) / 8 * height
+                                                : width * height * channels * bytesPerSample;
+    return at < bytes.size() && bytes.size() - at - 1 >= needed; // one blank after the header
+}
 
 bool HasAlpha(ILint format)
 {
@@ -32,6 +110,8 @@ bool MakeEightBitColour()
 
 int C3DModel::LoadTexture(const char* path, int* textureName)
 {
+    if (!IsSoundForDevil(path))
+        return -1;
     ILuint ImageName = 0;
     ilGenImages(1, &ImageName);
     ilBindImage(ImageName);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,45 @@ TEST(TextureTest, ImageThatCannotBeLoadedLeavesNoTextureAndTheOutputUntouched)
         GLint bound = -1;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         EXPECT_EQ(bound, boundBefore);
+    }
+}
+
+// DevIL loops for ever on a PNM header that ends early and frees the pixels of a short binary image
+// twice; the loader refuses these files before DevIL reads them.
+TEST(TextureTest, DamagedPnmImagesAreRefusedAndASoundOneLoads)
+{
+    EnsureGLContext();
+    const std::string folder = testing::TempDir();
+    struct PnmCase {
+        const char* name;
+        std::string bytes;
+        int result;
+    };
+    const std::string pixels = std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12);
+    const PnmCase cases[] = {
+        {"sound.ppm", "P6\n# two by two\n2 2\n255\n" + pixels, 0},
+        {"short.ppm", "P6\n2 2\n255\n" + pixels.substr(0, 3), -1},
+        {"comment-to-the-end.ppm", "P6\n2 2 # no line end", -1},
+        {"no-magic.ppm", "#", -1},
+        {"nul-bytes.ppm", std::string("\0\0 ", 3), -1},
+        {"no-maximum.pgm", "P5 2 2", -1},
+        {"huge.ppm", "P6 99999999 99999999 255\n" + pixels, -1},
+        {"short-no-extension", "P5\n4 4\n255\n" + pixels, -1},
+    };
+    C3DModel model;
+    for (const PnmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + c.name;
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+        std::fclose(out);
+        int name = 12345;
+        EXPECT_EQ(model.LoadTexture(path.c_str(), &name), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(BoundTexels(), (std::vector<Rgba>{kRed, kLime, kBlue, kYellow}));
+        }
+        std::remove(path.c_str());
     }
 }
 
