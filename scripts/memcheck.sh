@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Valgrind memcheck over a short real run, by hand (not CI): the program (the build-soak check build)
 # replays the default game for a few seconds under a virtual X server, is ended with ESC, and the errors
-# valgrind found are summed up, those with a frame in the program's own sources listed apart.
+# valgrind found are summed up; an error whose top frame lies in the program's own sources is listed.
 # scripts/valgrind.supp silences third-party errors only (a Mesa/llvmpipe frame at the top of the stack).
 # Usage: scripts/memcheck.sh [seconds after the window appears]
 set -euo pipefail
@@ -12,7 +12,7 @@ log=$PWD/$build/memcheck.log
 
 run() {
   cd "$build"
-  valgrind --tool=memcheck --num-callers=40 --suppressions=../scripts/valgrind.supp \
+  valgrind --tool=memcheck --num-callers=40 --fullpath-after= --suppressions=../scripts/valgrind.supp \
     --log-file="$log" ./quillmoor >memcheck-output.txt 2>&1 &
   local pid=$!
   local window
@@ -24,10 +24,10 @@ run() {
   echo "memcheck: exit status ${status} after ESC"
   grep "ERROR SUMMARY" "$log" | tail -1
   echo "memcheck: invalid reads/writes: $(grep -c 'Invalid \(read\|write\)' "$log" || true)"
-  # An error block whose stack names a file of src/ is the program's own.
+  # An error is the program's own when its top frame ("at ...") lies in src/.
   local own
-  own=$(awk '/^==[0-9]+== [A-Z]/ {block=$0; next} /src\/(app|math|model|render|chess)\// && block {print block; block=""}' "$log" | sort | uniq -c)
-  if [ -n "$own" ]; then echo "memcheck: errors with a frame in the program's sources:"; echo "$own"; else echo "memcheck: none in the program's sources"; fi
+  own=$(awk '/^==[0-9]+== [A-Z]/ {error=$0; next} /^==[0-9]+== +at / && error {if ($0 ~ /\/src\//) print error " " $0; error=""}' "$log")
+  if [ -n "$own" ]; then echo "memcheck: errors in the program's sources:"; echo "$own"; else echo "memcheck: none in the program's sources"; fi
 }
 
 if [ "${2:-}" = "--inside-x" ]; then
