@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -126,9 +127,29 @@ TEST(TextureTest, ImageThatCannotBeLoadedLeavesNoTextureAndTheOutputUntouched)
     }
 }
 
-// DevIL loops for ever on a PNM header that ends early and frees the pixels of a short binary image
-// twice; the loader refuses these files before DevIL reads them.
-TEST(TextureTest, DamagedPnmImagesAreRefusedAndASoundOneLoads)
+// A BMP header of the given width, height and bits per pixel (uncompressed), pixel data at byte 54.
+std::string BmpHeader(uint32_t width, uint32_t height, uint16_t bitsPerPixel)
+{
+    std::string header(54, '\0');
+    auto put = [&header](size_t at, uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            header[at + i] = char(value >> (8 * i));
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, bitsPerPixel, 2);
+    return header;
+}
+
+// DevIL loops for ever on a PNM header that ends early, frees the pixels of a short binary PNM twice,
+// and overruns its buffer for a BMP whose size wraps round in 32 bits; the loader refuses these files
+// before DevIL reads them.
+TEST(TextureTest, DamagedPnmAndBmpImagesAreRefusedAndSoundOnesLoad)
 {
     EnsureGLContext();
     const std::string folder = testing::TempDir();
@@ -147,6 +168,11 @@ TEST(TextureTest, DamagedPnmImagesAreRefusedAndASoundOneLoads)
         {"no-maximum.pgm", "P5 2 2", -1},
         {"huge.ppm", "P6 99999999 99999999 255\n" + pixels, -1},
         {"short-no-extension", "P5\n4 4\n255\n" + pixels, -1},
+        // Rows of 8 bytes (two BGR pixels and padding), in the order DevIL delivers them.
+        {"sound.bmp", BmpHeader(2, 2, 24) + std::string("\0\0\xff\0\xff\0\0\0", 8) +
+                          std::string("\xff\0\0\0\xff\xff\0\0", 8), 0},
+        {"wrapping.bmp", BmpHeader(0x01000002, 0x100, 24) + pixels, -1},
+        {"short.bmp", BmpHeader(2, 2, 24) + pixels.substr(0, 8), -1},
     };
     C3DModel model;
     for (const PnmCase& c : cases) {
