@@ -19,7 +19,14 @@
 
 namespace {
 
+std::string folderPath;
 std::string modelPath;
+
+void RemoveFolder()
+{
+    std::remove(modelPath.c_str());
+    rmdir(folderPath.c_str());
+}
 
 } // namespace
 
@@ -29,7 +36,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     char folder[] = "/tmp/quillmoor-fuzz-3ds-XXXXXX";
     if (!mkdtemp(folder))
         std::abort();
-    modelPath = std::string(folder) + "/model.3ds";
+    folderPath = folder;
+    modelPath = folderPath + "/model.3ds";
+    std::atexit(RemoveFolder);
     // An empty texture folder: the map names come from the input and are looked up, never found.
     std::snprintf(textureFolder, sizeof textureFolder, "%s", folder);
     return 0;

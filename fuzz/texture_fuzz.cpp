@@ -22,6 +22,8 @@ constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
 
 std::string folder;
 
+void RemoveFolder() { rmdir(folder.c_str()); }
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!mkdtemp(name))
         std::abort();
     folder = name;
+    std::atexit(RemoveFolder);
     return 0;
 }
 
