@@ -32,40 +32,54 @@ bool HasExtension(const char* path, std::initializer_list<const char*> extension
 // No texture is a million pixels wide, and samples have at most 16 bits.
 constexpr unsigned long kLargestPnmNumber = 1000000;
 
-// The header numbers of a PNM image: blanks and '#' comments (to their line end) before each.
-// False when the file ends before the number.
-bool ReadPnmNumber(const std::vector<unsigned char>& bytes, std::size_t* at, unsigned long* value)
+// DevIL reads a PNM header as words: a word ends at a space, a line end or '#', and '#' starts a
+// comment that runs to the line end. Reads the next word as DevIL would; false when the file ends
+// before one (where DevIL loops for ever).
+bool ReadPnmWord(const std::vector<unsigned char>& bytes, std::size_t* at, std::string* word)
 {
     std::size_t i = *at;
-    while (i < bytes.size() && (std::isspace(bytes[i]) || bytes[i] == '#')) {
-        if (bytes[i] == '#') {
-            while (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r')
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '#')) {
+        if (bytes[i] == '#')
+            while (i < bytes.size() && bytes[i] != '\n')
                 ++i;
-            if (i == bytes.size())
-                return false;
-        }
+        if (i == bytes.size())
+            return false;
         ++i;
     }
-    if (i == bytes.size() || !std::isdigit(bytes[i]))
-        return false;
-    *value = 0;
-    for (; i < bytes.size() && std::isdigit(bytes[i]); ++i) {
-        *value = *value * 10 + (bytes[i] - '0');
-        if (*value > kLargestPnmNumber)
-            return false;
-    }
+    word->clear();
+    for (; i < bytes.size() && bytes[i] != ' ' && bytes[i] != '\n' && bytes[i] != '#'; ++i)
+        word->push_back(static_cast<char>(bytes[i]));
     *at = i;
-    return true;
+    return !word->empty();
 }
 
-// DevIL's PNM reader fails badly on damaged files: a header that ends before its numbers loops for
+// A header number: a word of digits, not above kLargestPnmNumber.
+bool ReadPnmNumber(const std::vector<unsigned char>& bytes, std::size_t* at, unsigned long* value)
+{
+    std::string word;
+    if (!ReadPnmWord(bytes, at, &word) || word.size() > 7)
+        return false;
+    *value = 0;
+    for (const char c : word) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        *value = *value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return *value <= kLargestPnmNumber;
+}
+
+// DevIL's PNM reader fails badly on damaged files: a header that ends before its words loops for
 // ever, and a binary image shorter than its header says has its pixels freed twice (by
 // ilReadBinaryPpm and again by ilDeleteImage).
 bool IsSoundPnm(const std::vector<unsigned char>& bytes)
 {
-    const int kind = bytes[1] - '0';
+    std::size_t at = 0;
+    std::string magic;
+    if (!ReadPnmWord(bytes, &at, &magic) || magic.size() != 2 || magic[0] != 'P' || magic[1] < '1' ||
+        magic[1] > '6')
+        return false;
+    const int kind = magic[1] - '0';
     const bool bitmap = kind == 1 || kind == 4;
-    std::size_t at = 2;
     unsigned long width = 0, height = 0, maxValue = 1;
     if (!ReadPnmNumber(bytes, &at, &width) || !ReadPnmNumber(bytes, &at, &height) ||
         (!bitmap && !ReadPnmNumber(bytes, &at, &maxValue)))
@@ -75,7 +89,8 @@ bool IsSoundPnm(const std::vector<unsigned char>& bytes)
     const unsigned long long channels = kind == 6 ? 3 : 1;
     const unsigned long long bytesPerSample = maxValue > 255 ? 2 : 1;
     const unsigned long long needed = kind == 4 ? (width + 7) / 8 * height
-                                                : width * height * channels * bytesPerSample;
+                                                : static_cast<unsigned long long>(width) * height * channels *
+                                                      bytesPerSample;
     return at < bytes.size() && bytes.size() - at - 1 >= needed; // one blank after the header
 }
 

@@ -168,6 +168,8 @@ TEST(TextureTest, DamagedPnmAndBmpImagesAreRefusedAndSoundOnesLoad)
         {"no-maximum.pgm", "P5 2 2", -1},
         {"huge.ppm", "P6 99999999 99999999 255\n" + pixels, -1},
         {"short-no-extension", "P5\n4 4\n255\n" + pixels, -1},
+        {"magic-run-on.pbm", "P42\n\n2\n\xb0\n", -1},
+        {"comment-to-carriage-return.pbm", "P4#\n2#\r00#\r\n#", -1},
         // Rows of 8 bytes (two BGR pixels and padding), in the order DevIL delivers them.
         {"sound.bmp", BmpHeader(2, 2, 24) + std::string("\0\0\xff\0\xff\0\0\0", 8) +
                           std::string("\xff\0\0\0\xff\xff\0\0", 8), 0},
