@@ -145,6 +145,16 @@ bool IsSoundForDevil(const char* path)
     return !HasExtension(path, {".pnm", ".pbm", ".pgm", ".ppm", ".bmp"});
 }
 
+ILint Channels(ILint format)
+{
+    switch (format) {
+    case IL_RGBA: case IL_BGRA: return 4;
+    case IL_RGB: case IL_BGR: return 3;
+    case IL_LUMINANCE_ALPHA: return 2;
+    default: return 1;
+    }
+}
+
 bool HasAlpha(ILint format)
 {
     return format == IL_RGBA || format == IL_BGRA || format == IL_LUMINANCE_ALPHA;
@@ -158,11 +168,17 @@ bool MakeEightBitColour()
     if (format == IL_COLOUR_INDEX) {
         const ILint palette = ilGetInteger(IL_PALETTE_TYPE);
         const bool alpha = palette == IL_PAL_RGBA32 || palette == IL_PAL_BGRA32;
-        return ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) == IL_TRUE;
+        if (ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE)
+            return false;
+    } else if (ilGetInteger(IL_IMAGE_BPC) != 1 || ilGetInteger(IL_IMAGE_BPP) != Channels(format)) {
+        if (ilConvertImage(HasAlpha(format) ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE)
+            return false;
     }
-    if (ilGetInteger(IL_IMAGE_BPC) != 1)
-        return ilConvertImage(HasAlpha(format) ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) == IL_TRUE;
-    return true;
+    // DevIL can name a format whose pixels are wider than the bytes it holds (a 16-bit TGA read as BGR
+    // with 2 bytes per pixel); the upload would read past the pixels, so such an image is refused.
+    const long long pixels = static_cast<long long>(ilGetInteger(IL_IMAGE_WIDTH)) * ilGetInteger(IL_IMAGE_HEIGHT);
+    return ilGetInteger(IL_IMAGE_BPC) == 1 && ilGetInteger(IL_IMAGE_BPP) == Channels(ilGetInteger(IL_IMAGE_FORMAT)) &&
+           static_cast<long long>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) >= pixels * ilGetInteger(IL_IMAGE_BPP);
 }
 
 } // namespace

@@ -111,7 +111,9 @@ TEST(TextureTest, ImageThatCannotBeLoadedLeavesNoTextureAndTheOutputUntouched)
 {
     EnsureGLContext();
     C3DModel model;
-    for (const std::string& path : {kImages + "/nothere.png", kImages + "/broken.png"}) {
+    // sixteen-bit-damaged.tga: DevIL names its 2-byte pixels BGR, which the upload would read past.
+    for (const std::string& path : {kImages + "/nothere.png", kImages + "/broken.png",
+                                    kImages + "/sixteen-bit-damaged.tga"}) {
         SCOPED_TRACE(path);
         const GLuint last = LastTextureName();
         GLint boundBefore = -1;
