@@ -33,7 +33,9 @@ const void* BufferOffset(std::uintptr_t bytes)
     return reinterpret_cast<const void*>(bytes);
 }
 
-float SquareCoordinate(int index)
+// The index is a double so that any row the game plan's "%i" can yield, INT_MIN included, maps along the
+// same line instead of overflowing; for every other value it is the same number.
+float SquareCoordinate(double index)
 {
     return static_cast<float>(index * kBoardSize / 8 - kBoardHalf + kHalfSquare);
 }
@@ -58,7 +60,7 @@ int C3DObject::Reset()
 
 int C3DObject::SquareToWorld(int row, char column, float& x, float& z)
 {
-    x = SquareCoordinate(row - 1);
+    x = SquareCoordinate(static_cast<double>(row) - 1);
     z = SquareCoordinate(static_cast<signed char>(column) - 'a');
     return 0;
 }

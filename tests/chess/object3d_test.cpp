@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -45,6 +46,12 @@ TEST(SceneObjectTest, SquareCentres)
     C3DObject::SquareToWorld(9, 'A', x, z);
     EXPECT_EQ(x, 11.1374998f);
     EXPECT_EQ(z, -87.8625031f);
+
+    // The most negative row "%i" can read stays on that line too, without overflowing (the sanitizer
+    // build would stop here).
+    C3DObject::SquareToWorld(std::numeric_limits<int>::min(), 'a', x, z);
+    EXPECT_EQ(x, static_cast<float>((static_cast<double>(std::numeric_limits<int>::min()) - 1) * 19.8 / 8 - 9.9 +
+                                    1.2375f));
 }
 
 TEST(SceneObjectTest, NewObjectAndPlacing)

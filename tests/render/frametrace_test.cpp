@@ -159,6 +159,13 @@ const std::vector<std::string> kFrame = {
     "glFinish()",
 };
 
+int SwapsRecorded(const std::string& trace)
+{
+    const std::string count =
+        Shell("apitrace dump --call-nos=no --color=never '" + trace + "' 2>/dev/null | grep -c glXSwapBuffers");
+    return count.empty() ? 0 : std::stoi(count);
+}
+
 } // namespace
 
 TEST(FrameTraceTest, RecordedFrameRunsThePassesInOrder)
@@ -175,7 +182,10 @@ TEST(FrameTraceTest, RecordedFrameRunsThePassesInOrder)
                                {x.DisplayEnv()});
         const std::string window = x.WaitForWindow("Quillmoor", 60);
         ASSERT_FALSE(window.empty());
-        std::this_thread::sleep_for(std::chrono::seconds(5));  // a few frames
+        // A few frames: the trace is written as the program goes, so count its swaps. A slow build (the
+        // sanitizers) on a busy machine takes far longer per frame than a plain one.
+        for (int waited = 0; waited < 120 && SwapsRecorded(trace) < 3; ++waited)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
         x.Run("xdotool windowfocus " + window + " key Escape");
         EXPECT_EQ(program.Wait(60).exitStatus, 0);
     }
