@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <IL/il.h>
+#include <getopt.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,8 +16,36 @@
 
 #include "chess/object3d.h"
 #include "model/modelloader.h"
+#include "platform/cmdline.h"
 
 namespace {
+
+const ProgramHelp kHelp = {
+    "quillmoor-contactsheet",
+    "usage: quillmoor-contactsheet PICTURE.png\n",
+    "Draws each of the fourteen models of models/ (run it in the runnable folder) into one PNG picture.\n"
+    "  -h, --help       this help\n"
+    "  -V, --version    the version\n",
+};
+
+// The picture's path, or an exit status in `status` when the program should end at once.
+bool ParseOptions(int argc, char** argv, std::string& picture, int& status)
+{
+    const std::vector<option> options = LongOptions({});
+    const std::string shortOptions = ShortOptions("");
+    // This program has no options of its own: any option is --help, --version or a usage error.
+    const int opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr);
+    if (opt != -1) {
+        status = HandleSharedOption(opt, kHelp);
+        return false;
+    }
+    if (argc - optind != 1) {
+        status = UsageError(kHelp, "give one picture file");
+        return false;
+    }
+    picture = argv[optind];
+    return true;
+}
 
 constexpr int kCellWidth = 200;          // one piece
 constexpr int kCellHeight = 280;
@@ -94,11 +123,13 @@ bool SavePicture(const char* path)
 
 int main(int argc, char** argv)
 {
-    glutInit(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quillmoor-contactsheet <picture.png>   (run in the runnable folder)\n");
-        return 2;
-    }
+    std::string picture;
+    int status = 0;
+    if (!ParseOptions(argc, argv, picture, status))
+        return status;
+    // The options are this program's own, parsed before GLUT so --help needs no display.
+    int glutArgc = 1;
+    glutInit(&glutArgc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(kWidth, kHeight);
     glutCreateWindow("Quillmoor contact sheet");
@@ -168,10 +199,10 @@ int main(int argc, char** argv)
     }
     glFinish();
     std::printf("\n");
-    if (!SavePicture(argv[1])) {
-        std::fprintf(stderr, "quillmoor-contactsheet: cannot write %s\n", argv[1]);
+    if (!SavePicture(picture.c_str())) {
+        std::fprintf(stderr, "quillmoor-contactsheet: cannot write %s\n", picture.c_str());
         return 1;
     }
-    std::printf("Contact sheet written to %s\n", argv[1]);
+    std::printf("Contact sheet written to %s\n", picture.c_str());
     return 0;
 }
