@@ -59,6 +59,11 @@ int UsageError(const ProgramHelp& help, const std::string& problem)
     return kExitUsage;
 }
 
+bool IsPathArgument(const char* text)
+{
+    return text && text[0] != '\0' && text[0] != '-';
+}
+
 bool ParseNumber(const char* text, long min, long max, long& value)
 {
     if (!text || *text < '0' || *text > '9')  // no sign, no white space

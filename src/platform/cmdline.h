@@ -34,5 +34,9 @@ int HandleSharedOption(int opt, const ProgramHelp& help);
 // usage line on standard error. Returns 2, the status to exit with.
 int UsageError(const ProgramHelp& help, const std::string& problem);
 
+// getopt_long takes the word after an option that needs a value whatever it is, even "--help": a file
+// or folder given that way must not begin with '-' (./-name still names such a file).
+bool IsPathArgument(const char* text);
+
 // A whole decimal number from min to max, nothing before or after it.
 bool ParseNumber(const char* text, long min, long max, long& value);

@@ -81,9 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "quillmoor-record: missing content: cannot read empty/gameplan.txt: No such file or "
                     "directory\n"},
         RefusalCase{"odd_video_size", {"--size", "321x240", "replay.mp4"}, {},
-                    "quillmoor-record: an MP4's width and height must be even (see --help)\n"},
-        RefusalCase{"no_output", {"--fps", "30"}, {},
-                    "quillmoor-record: give either an output file or --png FOLDER (see --help)\n"}),
+                    "quillmoor-record: an MP4's width and height must be even\n"
+                    "usage: quillmoor-record [options] REPLAY.mp4  (see quillmoor-record --help)\n"},
+        RefusalCase{"no_output", {"--fps=30"}, {},
+                    "quillmoor-record: give either an output file or --png FOLDER\n"
+                    "usage: quillmoor-record [options] REPLAY.mp4  (see quillmoor-record --help)\n"},
+        // getopt_long would take any word as the value; an option is never made a folder.
+        RefusalCase{"option_as_png_folder", {"--png", "--help"}, {},
+                    "quillmoor-record: --png needs a folder\n"
+                    "usage: quillmoor-record [options] REPLAY.mp4  (see quillmoor-record --help)\n"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // One pawn step, e2 to e3, at 30 frames a second: frame 1 reads the move; frames 2 to 73 glide 72 steps
@@ -99,8 +105,8 @@ TEST(RecordTest, WritesTheVideoFfprobeExpects)
     const ProcessResult result = Record({"--size", "320x240", "replay.mp4"}, dir);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("100 %  frame 135 of 135"), std::string::npos) << result.err;
-    EXPECT_NE(result.out.find("quillmoor-record: wrote 135 frames, 320 x 240 at 30 fps, to " + dir + "/replay.mp4"),
-              std::string::npos);
+    // Quiet by default: the scene's set-up report (shader sources, texture names) stays off the console.
+    EXPECT_EQ(result.out, "quillmoor-record: wrote 135 frames, 320 x 240 at 30 fps, to " + dir + "/replay.mp4\n");
 
     const ProcessResult probe = RunProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                             "-show_entries", "stream=codec_name,width,height,r_frame_rate,nb_read_frames",
@@ -117,8 +123,11 @@ TEST(RecordTest, PngFramesEndInTheFinalPosition)
 {
     const Workdir work(kOneStep);
     const std::string& dir = work.path;
-    const ProcessResult result = Record({"--size", "320x240", "--png", "frames"}, dir);
+    const ProcessResult result = Record({"-s", "320x240", "-p", "frames", "--verbose"}, dir);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
+    // --verbose shows the scene's set-up report as the program prints it.
+    EXPECT_NE(result.out.find("#version"), std::string::npos);
+    EXPECT_NE(result.out.find("Linking successful!\n"), std::string::npos);
     EXPECT_EQ(Shell("ls -A " + dir + "/frames | wc -l"), std::to_string(kOneStepFrames));
     EXPECT_EQ(Shell("ls " + dir + "/frames | tail -1"), "frame-000135.png");
 

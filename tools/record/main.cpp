@@ -1,6 +1,7 @@
 // quillmoor-record: replays the game plan with the program's own scene in a GLUT window, one fixed-rate
 // frame after another, and writes the frames as an MP4 or as PNG images. Uses the hub (construction,
 // SetupShaders, Init, Reshape, Update, Render) and only reads its playback state.
+#include "consolecapture.h"
 #include "frameoutput.h"
 #include "progressbar.h"
 #include "virtualdisplay.h"
@@ -8,6 +9,7 @@
 #include "app/chessscene.h"
 #include "app/gldefaults.h"
 #include "chess/object3d.h"
+#include "platform/cmdline.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -28,15 +30,21 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: quillmoor-record [options] replay.mp4\n"
-    "       quillmoor-record [options] --png FOLDER\n"
+const ProgramHelp kHelp = {
+    "quillmoor-record",
+    "usage: quillmoor-record [options] REPLAY.mp4\n"
+    "       quillmoor-record [options] --png FOLDER\n",
     "Replays gameplan.txt at a fixed frame rate until the game is over and two more seconds have passed,\n"
     "and writes an H.264 MP4 (through ffmpeg) or the numbered images FOLDER/frame-000001.png, ...\n"
-    "  --size WxH     window and frame size (default 1024x768)\n"
-    "  --fps N        frames per second, 1 to 240 (default 30)\n"
-    "  --workdir DIR  the folder holding models/, vertex.txt, fragment.txt and gameplan.txt (default .)\n"
-    "Without a display it starts its own Xvfb.\n";
+    "  -s, --size=WxH       window and frame size (default 1024x768)\n"
+    "  -f, --fps=N          frames per second, 1 to 240 (default 30)\n"
+    "  -w, --workdir=DIR    the folder holding models/, vertex.txt, fragment.txt and gameplan.txt (default .)\n"
+    "  -p, --png=FOLDER     numbered PNG images into FOLDER instead of a video\n"
+    "  -v, --verbose        also print the scene's set-up report (shader sources, build results, textures)\n"
+    "  -h, --help           this help\n"
+    "  -V, --version        the version\n"
+    "Without a display it starts its own Xvfb.\n",
+};
 
 constexpr int kMaxSize = 8192;
 constexpr int kMinFps = 1;
@@ -50,6 +58,7 @@ struct Options {
     int height = kWindowHeight;
     int fps = 30;
     std::string workdir = ".";
+    bool verbose = false;
 };
 
 // A signal asks the frame loop to stop; the loop then removes what it had written.
@@ -79,65 +88,66 @@ int Fail(const std::string& message)
     return 1;
 }
 
-int Usage(const std::string& problem)
-{
-    std::fprintf(stderr, "quillmoor-record: %s (see --help)\n", problem.c_str());
-    return 2;
-}
-
-bool ParseInt(const std::string& text, int& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || v < 1 || v > kMaxSize)
-        return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 bool ParseSize(const std::string& text, int& width, int& height)
 {
     const size_t x = text.find('x');
-    return x != std::string::npos && ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height);
+    long w = 0, h = 0;
+    if (x == std::string::npos || !ParseNumber(text.substr(0, x).c_str(), 1, kMaxSize, w) ||
+        !ParseNumber(text.substr(x + 1).c_str(), 1, kMaxSize, h))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
-// Returns 0 when the options are complete, otherwise the exit status of a usage message already printed.
+// Returns -1 when the options are complete, otherwise the status to exit with at once (0 after --help).
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (arg == "--size") {
-            if (!hasValue || !ParseSize(argv[++i], options.width, options.height))
-                return Usage("--size needs WIDTHxHEIGHT, such as 1024x768");
-        } else if (arg == "--fps") {
-            if (!hasValue || !ParseInt(argv[++i], options.fps) || options.fps < kMinFps || options.fps > kMaxFps)
-                return Usage("--fps needs a whole number from 1 to 240");
-        } else if (arg == "--workdir") {
-            if (!hasValue)
-                return Usage("--workdir needs a folder");
-            options.workdir = argv[++i];
-        } else if (arg == "--png") {
-            if (!hasValue)
-                return Usage("--png needs a folder");
-            options.pngFolder = argv[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else if (options.output.empty()) {
-            options.output = arg;
-        } else {
-            return Usage("give one output file");
+    const std::vector<option> table = LongOptions({{"size", required_argument, nullptr, 's'},
+                                                   {"fps", required_argument, nullptr, 'f'},
+                                                   {"workdir", required_argument, nullptr, 'w'},
+                                                   {"png", required_argument, nullptr, 'p'},
+                                                   {"verbose", no_argument, nullptr, 'v'}});
+    const std::string shortOptions = ShortOptions("s:f:w:p:v");
+    int opt;
+    while ((opt = getopt_long(argc, argv, shortOptions.c_str(), table.data(), nullptr)) != -1) {
+        long fps = 0;
+        switch (opt) {
+        case 's':
+            if (!ParseSize(optarg, options.width, options.height))
+                return UsageError(kHelp, "--size needs WIDTHxHEIGHT, such as 1024x768");
+            break;
+        case 'f':
+            if (!ParseNumber(optarg, kMinFps, kMaxFps, fps))
+                return UsageError(kHelp, "--fps needs a whole number from 1 to 240");
+            options.fps = static_cast<int>(fps);
+            break;
+        case 'w':
+            if (!IsPathArgument(optarg))
+                return UsageError(kHelp, "--workdir needs a folder");
+            options.workdir = optarg;
+            break;
+        case 'p':
+            if (!IsPathArgument(optarg))
+                return UsageError(kHelp, "--png needs a folder");
+            options.pngFolder = optarg;
+            break;
+        case 'v':
+            options.verbose = true;
+            break;
+        default:
+            return HandleSharedOption(opt, kHelp);
         }
     }
+    if (argc - optind > 1)
+        return UsageError(kHelp, "give one output file");
+    if (argc - optind == 1)
+        options.output = argv[optind];
     if (options.output.empty() == options.pngFolder.empty())
-        return Usage("give either an output file or --png FOLDER");
+        return UsageError(kHelp, "give either an output file or --png FOLDER");
     if (!options.output.empty() && (options.width % 2 != 0 || options.height % 2 != 0))
-        return Usage("an MP4's width and height must be even");
-    return 0;
+        return UsageError(kHelp, "an MP4's width and height must be even");
+    return -1;
 }
 
 std::string Absolute(const std::string& path)
@@ -267,8 +277,19 @@ bool OpenScene(CChessScene& scene, const Options& options, std::string& error)
     }
 
     SetupGLDefaults();
+    // The scene reports its set-up on standard output as the program does; the recorder's console
+    // shows that report only with --verbose, or when the shaders did not build.
+    CConsoleCapture setupReport;
+    if (!options.verbose)
+        setupReport.Hold();
     scene.SetupShaders();
-    if (scene.Init() != 0)
+    const bool shadowsReady = scene.Init() == 0;
+    const std::string report = setupReport.Release();
+    GLint linked = GL_FALSE;
+    glGetProgramiv(scene.shaderProgram, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        std::fputs(report.c_str(), stdout);
+    if (!shadowsReady)
         std::printf("Shadow framebuffer is not complete: the scene is drawn without shadows.\n");
     scene.Reshape(options.width, options.height);
     return true;
@@ -331,7 +352,8 @@ int Record(CChessScene& scene, const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (const int status = ParseOptions(argc, argv, options))
+    const int status = ParseOptions(argc, argv, options);
+    if (status >= 0)
         return status;
     // Output paths are the caller's, taken before the scene's folder becomes the working one.
     if (!options.output.empty())
