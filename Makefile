@@ -1,35 +1,53 @@
 # Front door: `make run` installs what is missing, builds and replays the game (`make run PGN=game.pgn`
 # replays that game); `make test` runs every test; `make bench` times the scene (not a test);
 # `make test-asan` runs the tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-# `make fuzz` builds the libFuzzer targets (clang) into build-fuzz/.
+# `make fuzz` builds the libFuzzer targets (clang) into build-fuzz/; `make install PREFIX=...` installs
+# (default /usr/local) and `make install-check` installs into a temporary prefix and tries the result.
+# Each command installs only the Debian packages it needs (scripts/install-deps.sh, by group).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The installed program looks for its data under the prefix it was built for.
+PREFIX ?= /usr/local
 
-.PHONY: deps build run test bench test-asan fuzz clean
+.PHONY: deps build run test bench test-asan fuzz install install-check clean
 
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh run
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j$(JOBS)
+
+install: build
+	cmake --install $(BUILD)
+
+# The installed files tried from an unrelated folder, headless (a separate build, built for its prefix).
+install-check:
+	./scripts/install-deps.sh test
+	./scripts/install-check.sh build-install
 
 # PGN=path/game.pgn replays that game instead of the default one.
 run: build
 	./scripts/run.sh "$(BUILD)" "$(PGN)"
 
 test: build
+	./scripts/install-deps.sh test
+	cmake -S . -B $(BUILD)
+	cmake --build $(BUILD) -j$(JOBS)
 	./scripts/test.sh $(BUILD)
 
 # Frame, start-up and playback timings with a summary table; ARGS go to Google Benchmark.
 bench: build
+	./scripts/install-deps.sh bench
+	cmake -S . -B $(BUILD)
 	./scripts/bench.sh $(BUILD) $(ARGS)
 
 # Third-party leaks at exit (Mesa, GLUT, X) are suppressed by library name in scripts/lsan.supp; the
 # program's own code is never suppressed. Mesa unloads its driver before the leak check, which leaves its
 # frames without a name: preloading the driver keeps it, and its name, to the end.
 MESA_DRIVER ?= $(firstword $(wildcard /usr/lib/*/dri/swrast_dri.so))
-test-asan: deps
+test-asan:
+	./scripts/install-deps.sh test
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON
 	cmake --build build-asan -j$(JOBS)
 	LD_PRELOAD=$(MESA_DRIVER) ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
@@ -37,10 +55,11 @@ test-asan: deps
 	./scripts/test.sh build-asan
 
 # Built only; scripts/fuzz.sh runs a target (see the README).
-fuzz: deps
+fuzz:
+	./scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_FUZZ=ON -DQUILLMOOR_TESTS=OFF
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_gameplan fuzz_model3ds fuzz_texture
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-install

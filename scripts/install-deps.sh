@@ -1,20 +1,54 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing quillmoor need.
+# Installs the Debian packages a command needs, by group; each group includes `run`.
+# Usage: install-deps.sh [run|test|bench|fuzz|memcheck|all ...] (default: all)
+#   run       building and running the program (`make run`, `make install`)
+#   test      the tests and the install check (`make test`, `make test-asan`, `make install-check`)
+#   bench     the benchmarks (`make bench`)
+#   fuzz      the libFuzzer targets (`make fuzz`)
+#   memcheck  scripts/memcheck.sh
 # Idempotent and quick when everything is present: apt-get runs only for missing packages.
 set -euo pipefail
 
-PACKAGES=(
+# Building: the compiler, CMake and the libraries' headers.
+BUILD_PACKAGES=(
   build-essential cmake pkg-config
-  freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+  freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
   lib3ds-dev libdevil-dev
-  libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick
-  clang libclang-rt-14-dev valgrind
-  pgn-extract ffmpeg apitrace assimp-utils assimp-testmodels
 )
+# Running: the software OpenGL driver, pgn-extract for quillmoor-pgn, and what `make run` uses on a
+# machine without a desktop (a virtual X server, the window lookup, the screenshot).
+RUN_PACKAGES=(
+  libgl1-mesa-dri pgn-extract
+  xvfb x11-utils xdotool imagemagick
+)
+# The tests: GoogleTest, the recorder's ffmpeg, the trace and model-reading tools the tests compare
+# against, and the linters of the installed manual pages and menu entry.
+TEST_PACKAGES=(
+  libgtest-dev
+  ffmpeg apitrace assimp-utils assimp-testmodels
+  man-db mandoc desktop-file-utils
+)
+BENCH_PACKAGES=(libbenchmark-dev)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+MEMCHECK_PACKAGES=(valgrind)
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(all)
+wanted=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
+for group in "${groups[@]}"; do
+  case "$group" in
+    run) ;;
+    test) wanted+=("${TEST_PACKAGES[@]}") ;;
+    bench) wanted+=("${BENCH_PACKAGES[@]}") ;;
+    fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
+    memcheck) wanted+=("${MEMCHECK_PACKAGES[@]}") ;;
+    all) wanted+=("${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${MEMCHECK_PACKAGES[@]}") ;;
+    *) echo "install-deps.sh: unknown group $group (run, test, bench, fuzz, memcheck, all)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

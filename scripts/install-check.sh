@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The installation as a user meets it: builds for a prefix of its own (PREFIX, inside the build folder),
+# installs there, and from an unrelated empty folder runs each installed program's --help and --version,
+# shows each manual page with `man -l` (groff and mandoc warnings count as failures), validates the menu
+# entry, and replays the installed default game in the installed viewer, headless, for a few seconds.
+# The folder it runs in must stay empty. Usage: scripts/install-check.sh [build folder]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/${1:-build-install}
+prefix=$build/prefix
+programs=(quillmoor quillmoor-pgn quillmoor-record)
+pages=(man6/quillmoor.6 man1/quillmoor-pgn.1 man1/quillmoor-record.1)
+
+fail() { echo "install-check: $*" >&2; exit 1; }
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+rm -rf "$prefix"
+cmake --install "$build" >/dev/null
+
+for file in "${programs[@]/#/bin/}" share/quillmoor/vertex.txt share/quillmoor/fragment.txt \
+    share/quillmoor/default-game.pgn share/quillmoor/gameplan.txt share/applications/quillmoor.desktop \
+    share/icons/hicolor/scalable/apps/quillmoor.svg "${pages[@]/#/share/man/}"; do
+  [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+models=$(find "$prefix/share/quillmoor/models" -name '*.3ds' | wc -l)
+[ "$models" -eq 14 ] || fail "$models models installed instead of 14"
+
+away=$(mktemp -d)
+trap 'rm -rf "$away"' EXIT
+cd "$away"
+
+version=$(sed -n 's/^#define QUILLMOOR_VERSION "\(.*\)"$/\1/p' "$build/generated/platform/version.h")
+for program in "${programs[@]}"; do
+  "$prefix/bin/$program" --help | head -1 | grep -q "^usage: $program " || fail "$program --help"
+  [ "$("$prefix/bin/$program" --version)" = "$program $version" ] || fail "$program --version"
+done
+
+for page in "${pages[@]}"; do
+  path=$prefix/share/man/$page
+  warnings=$( { MANWIDTH=80 man -l "$path" >/dev/null; groff -ww -z -man "$path"; mandoc -T lint "$path"; } 2>&1) \
+    || fail "man -l $page: $warnings"
+  [ -z "$warnings" ] || fail "$page: $warnings"
+  man -l "$path" 2>/dev/null | grep -q "^NAME" || fail "man -l $page shows no page"
+done
+
+desktop-file-validate "$prefix/share/applications/quillmoor.desktop" || fail "desktop-file-validate"
+
+# The installed viewer, from here, on the installed default game: its window comes up, draws, and ESC
+# ends it with status 0.
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  "$1" "$2" >"$3/out.txt" 2>&1 &
+  pid=$!
+  window=$(timeout 60 xdotool search --sync --pid $pid --name "^Quillmoor$" | head -1) || exit 3
+  sleep 4
+  import -window root "$3/frame.png"
+  xdotool windowfocus "$window" key Escape
+  wait $pid
+' check "$prefix/bin/quillmoor" "$prefix/share/quillmoor/default-game.pgn" "$build" ||
+  fail "the installed viewer did not run and end with ESC: $(cat "$build/out.txt")"
+colours=$(identify -format '%k' "$build/frame.png")
+[ "$colours" -gt 100 ] || fail "the installed viewer's frame shows no scene ($colours colours)"
+
+[ -z "$(ls -A "$away")" ] || fail "files written in the working folder: $(ls -A "$away")"
+echo "install-check: $prefix installs and runs ($version)"
