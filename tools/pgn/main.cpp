@@ -1,7 +1,8 @@
 // quillmoor-pgn: writes one game of a PGN file as a game plan on standard output, or lists the games.
-// Uses pgn-extract for the chess (pgnextract) and the board tracker for the plan's spelling (planwriter).
-#include "pgnextract.h"
-#include "planwriter.h"
+// Uses the PGN library: pgn-extract for the chess (pgnextract) and the board tracker for the plan's
+// spelling (planwriter).
+#include "pgn/pgnextract.h"
+#include "pgn/planwriter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -92,21 +93,27 @@ int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size
     const std::string name = GameName(path, number, game);
     if (!game.legal)
         return Fail(name + ": illegal move " + game.failedMove);
-    if (!game.Tag("FEN").empty())
+    // A plan always starts from the initial position.
+    if (game.StartsFromSetUp())
         return Fail(name + " starts from a set-up position; the replay always starts from the initial one");
-    if (game.moves.empty())
+    if (game.plies.empty())
         return Fail(name + " has no moves");
 
-    GamePlan plan;
+    std::vector<PlyPlan> plan;
     std::string error;
-    if (!WriteGamePlan(game.moves, game.finalFen, plan, error))
+    if (!PlanGame(game, plan, error))
         return Fail(name + ": " + error);
-    for (const std::string& promotion : plan.promotions)
-        std::fprintf(stderr, "quillmoor-pgn: warning: %s, %s: the piece keeps its pawn shape in the replay\n",
-                     name.c_str(), promotion.c_str());
     std::string text;
-    for (const std::string& line : plan.lines)
-        text += line + "\n";
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (plan[i].promotion)
+            std::fprintf(stderr,
+                         "quillmoor-pgn: warning: %s, %s%s promotes to %s: the piece keeps its pawn shape in the "
+                         "replay\n",
+                         name.c_str(), game.MoveNumber(i).c_str(), game.plies[i].move.substr(0, 4).c_str(),
+                         PieceName(plan[i].promotion));
+        for (const PlanStep& step : plan[i].steps)
+            text += step.Text() + "\n";
+    }
     return WriteOutput(text);
 }
 

@@ -1,6 +1,7 @@
-// Runs pgn-extract twice over a PGN file (keeping broken games, then without them) and parses what it
-// prints. A game that the second run drops is one pgn-extract found illegal.
-#include "pgnextract.h"
+// Runs pgn-extract twice over a PGN file and parses what it prints: once keeping broken games, in
+// coordinate moves, and once without them, in standard notation; both with the position after each
+// move. A game that the second run drops is one pgn-extract found illegal.
+#include "pgn/pgnextract.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,8 +118,34 @@ bool ParseTag(const std::string& line, std::pair<std::string, std::string>& tag)
     return true;
 }
 
-// Move text: coordinate moves and one comment holding the final position in quotes.
-void ParseMoveText(const std::string& text, PgnGame& game)
+bool IsMoveNumber(const std::string& token)
+{
+    return !token.empty() && std::isdigit(static_cast<unsigned char>(token[0])) && token.back() == '.';
+}
+
+bool IsResult(const std::string& token)
+{
+    return token == "*" || token == "1-0" || token == "0-1" || token == "1/2-1/2";
+}
+
+// A comment's position: the words between the braces, one space apart (pgn-extract may break a long
+// comment across lines), without quotes.
+std::string CommentFen(const std::string& comment)
+{
+    std::istringstream words(comment);
+    std::string word;
+    std::string fen;
+    while (words >> word) {
+        word.erase(std::remove(word.begin(), word.end(), '"'), word.end());
+        if (!word.empty())
+            fen += (fen.empty() ? "" : " ") + word;
+    }
+    return fen;
+}
+
+// Move text: moves, each followed by a comment holding the position after it. `notation` receives
+// the move as written (coordinate or standard, depending on the run).
+void ParseMoveText(const std::string& text, PgnGame& game, std::string PgnPly::*notation)
 {
     size_t i = 0;
     while (i < text.size()) {
@@ -128,10 +155,8 @@ void ParseMoveText(const std::string& text, PgnGame& game)
             const size_t close = text.find('}', i);
             const std::string comment = text.substr(i + 1, close == std::string::npos ? std::string::npos
                                                                                       : close - i - 1);
-            const size_t first = comment.find('"');
-            const size_t last = comment.rfind('"');
-            if (first != std::string::npos && last > first)
-                game.finalFen = comment.substr(first + 1, last - first - 1);
+            if (!game.plies.empty() && game.plies.back().fen.empty())
+                game.plies.back().fen = CommentFen(comment);
             i = close == std::string::npos ? text.size() : close + 1;
         } else {
             size_t end = i;
@@ -139,15 +164,17 @@ void ParseMoveText(const std::string& text, PgnGame& game)
                 ++end;
             const std::string token = text.substr(i, end - i);
             // A game without moves still carries its result, whatever the options say.
-            if (token != "*" && token != "1-0" && token != "0-1" && token != "1/2-1/2")
-                game.moves.push_back(token);
+            if (!IsResult(token) && !IsMoveNumber(token)) {
+                game.plies.emplace_back();
+                game.plies.back().*notation = token;
+            }
             i = end;
         }
     }
 }
 
 // pgn-extract prints each game as its tag lines, a blank line, the move text and a blank line.
-std::vector<PgnGame> ParseGames(const std::string& output)
+std::vector<PgnGame> ParseGames(const std::string& output, std::string PgnPly::*notation)
 {
     std::vector<PgnGame> games;
     std::stringstream lines(output);
@@ -156,7 +183,7 @@ std::vector<PgnGame> ParseGames(const std::string& output)
     bool inMoves = false;
     auto finishGame = [&]() {
         if (!games.empty())
-            ParseMoveText(moveText, games.back());
+            ParseMoveText(moveText, games.back(), notation);
         moveText.clear();
     };
     while (std::getline(lines, line)) {
@@ -177,14 +204,20 @@ std::vector<PgnGame> ParseGames(const std::string& output)
     finishGame();
     // Text that holds no game (notes, stray characters) comes back as a game without moves or result.
     games.erase(std::remove_if(games.begin(), games.end(),
-                               [](const PgnGame& g) { return g.moves.empty() && g.Tag("Result") == "?"; }),
+                               [](const PgnGame& g) { return g.plies.empty() && g.Tag("Result") == "?"; }),
                 games.end());
     return games;
 }
 
+// The two runs write moves differently; a game is the same when its tags and positions are.
 bool SameGame(const PgnGame& a, const PgnGame& b)
 {
-    return a.tags == b.tags && a.moves == b.moves && a.finalFen == b.finalFen;
+    if (a.tags != b.tags || a.plies.size() != b.plies.size())
+        return false;
+    for (size_t i = 0; i < a.plies.size(); ++i)
+        if (a.plies[i].fen != b.plies[i].fen)
+            return false;
+    return true;
 }
 
 struct Failure {
@@ -222,16 +255,11 @@ std::vector<Failure> ParseFailures(const std::string& diagnostics)
     return failures;
 }
 
-std::string MoveNumberPrefix(size_t ply)
-{
-    return std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? ". " : "... ");
-}
-
 // The failed move is the one after the moves that were kept; its text comes from the diagnostics.
 void NameFailedMove(PgnGame& game, std::vector<Failure>& failures)
 {
-    const std::string prefix = MoveNumberPrefix(game.moves.size());
-    const std::string players = game.Tag("White") + " - " + game.Tag("Black");
+    const std::string prefix = game.MoveNumber(game.plies.size());
+    const std::string players = game.Players();
     for (Failure& failure : failures) {
         if (!failure.used && failure.move.compare(0, prefix.size(), prefix) == 0 &&
             failure.summary.compare(0, players.size(), players) == 0) {
@@ -240,16 +268,19 @@ void NameFailedMove(PgnGame& game, std::vector<Failure>& failures)
             return;
         }
     }
-    const size_t ply = game.moves.size();
-    game.failedMove = std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? ". (White's move)" : "... (Black's move)");
+    const bool white = prefix.find("...") == std::string::npos;
+    game.failedMove = prefix.substr(0, prefix.size() - 1) + (white ? " (White's move)" : " (Black's move)");
 }
 
+// Every game with coordinate moves (broken ones too), or only the legal ones in standard notation.
 std::vector<std::string> ExtractArguments(const std::string& tool, const std::string& path, bool keepBroken)
 {
-    std::vector<std::string> argv = {tool, "-s", "-Wuci", "--nocomments", "--novars", "--nonags",
-                                     "--noresults", "-F", "-w1000"};
-    if (keepBroken)
+    std::vector<std::string> argv = {tool, "-s", "--nocomments", "--novars", "--nonags", "--noresults",
+                                     "--nomovenumbers", "--fencomments", "-w1000"};
+    if (keepBroken) {
         argv.push_back("--keepbroken");
+        argv.push_back("-Wuci");
+    }
     // A file name must never be read as an option, whatever it looks like.
     argv.push_back(!path.empty() && path[0] == '/' ? path : "./" + path);
     return argv;
@@ -277,19 +308,6 @@ bool CheckReadable(const std::string& path, std::string& error)
 
 } // namespace
 
-std::string PgnGame::Tag(const std::string& name) const
-{
-    for (const auto& tag : tags)
-        if (tag.first == name)
-            return tag.second;
-    return "";
-}
-
-std::string PgnGame::Players() const
-{
-    return Tag("White") + " - " + Tag("Black");
-}
-
 bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::string& error)
 {
     if (!CheckReadable(path, error))
@@ -310,12 +328,14 @@ bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::str
         return false;
     }
 
-    games = ParseGames(all.out);
-    const std::vector<PgnGame> legalGames = ParseGames(legal.out);
+    games = ParseGames(all.out, &PgnPly::move);
+    const std::vector<PgnGame> legalGames = ParseGames(legal.out, &PgnPly::san);
     std::vector<Failure> failures = ParseFailures(all.err);
     size_t next = 0;
     for (PgnGame& game : games) {
         if (next < legalGames.size() && SameGame(game, legalGames[next])) {
+            for (size_t i = 0; i < game.plies.size(); ++i)
+                game.plies[i].san = legalGames[next].plies[i].san;
             ++next;
             continue;
         }
