@@ -6,6 +6,7 @@
 # Usage: scripts/memcheck.sh [seconds after the window appears]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install-deps.sh memcheck
 seconds=${1:-5}
 build=build-soak
 log=$PWD/$build/memcheck.log
