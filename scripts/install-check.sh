@@ -45,7 +45,21 @@ for page in "${pages[@]}"; do
   man -l "$path" 2>/dev/null | grep -q "^NAME" || fail "man -l $page shows no page"
 done
 
-desktop-file-validate "$prefix/share/applications/quillmoor.desktop" || fail "desktop-file-validate"
+entry=$prefix/share/applications/quillmoor.desktop
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+# The entry launched as a desktop launches it, with a stand-in viewer that notes what it was given: a
+# file opened with it, or the installed default game from the menu.
+rm -rf "$build/stand-in" && mkdir "$build/stand-in"
+trap 'rm -rf "$away" "$build/stand-in"' EXIT
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/given"\n' "$build/stand-in" > "$build/stand-in/quillmoor"
+chmod +x "$build/stand-in/quillmoor"
+for file in "" "$away/a game.pgn"; do
+  rm -f "$build/stand-in/given"
+  PATH=$build/stand-in:$PATH gio launch "$entry" ${file:+"$file"}
+  for _ in $(seq 50); do [ -s "$build/stand-in/given" ] && break; sleep 0.1; done
+  expected=${file:-$prefix/share/quillmoor/default-game.pgn}
+  [ "$(cat "$build/stand-in/given" 2>/dev/null)" = "$expected" ] || fail "the menu entry does not open $expected"
+done
 
 # The installed viewer, from here, on the installed default game: its window comes up, draws, and ESC
 # ends it with status 0.

@@ -22,11 +22,11 @@ RUN_PACKAGES=(
   xvfb x11-utils xdotool imagemagick
 )
 # The tests: GoogleTest, the recorder's ffmpeg, the trace and model-reading tools the tests compare
-# against, and the linters of the installed manual pages and menu entry.
+# against, the linters of the installed manual pages and menu entry, and gio to launch the entry.
 TEST_PACKAGES=(
   libgtest-dev
   ffmpeg apitrace assimp-utils assimp-testmodels
-  man-db mandoc desktop-file-utils
+  man-db mandoc desktop-file-utils libglib2.0-bin
 )
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
