@@ -52,6 +52,19 @@ int HandleSharedOption(int opt, const ProgramHelp& help)
     }
 }
 
+int ParseOnlyOperand(int argc, char** argv, const ProgramHelp& help, const char* what, std::string& operand)
+{
+    const std::vector<option> table = LongOptions({});
+    // Any option is --help, --version or a usage error.
+    const int opt = getopt_long(argc, argv, "hV", table.data(), nullptr);
+    if (opt != -1)
+        return HandleSharedOption(opt, help);
+    if (argc - optind != 1)
+        return UsageError(help, what);
+    operand = argv[optind];
+    return -1;
+}
+
 int UsageError(const ProgramHelp& help, const std::string& problem)
 {
     std::fprintf(stderr, "%s: %s\n", help.name, problem.c_str());

@@ -30,6 +30,11 @@ std::vector<option> LongOptions(std::initializer_list<option> own);
 // status to return at once (0 after --help or --version, 2 after getopt's complaint about '?' or ':').
 int HandleSharedOption(int opt, const ProgramHelp& help);
 
+// The whole command line of a program with no options of its own and one operand, such as the file or
+// folder it writes: -1 with `operand` set, or the exit status to return at once. `what` names the
+// operand for the usage error, e.g. "give one output folder".
+int ParseOnlyOperand(int argc, char** argv, const ProgramHelp& help, const char* what, std::string& operand);
+
 // A usage problem the program finds itself (a wrong value, a missing file name): "NAME: problem" and the
 // usage line on standard error. Returns 2, the status to exit with.
 int UsageError(const ProgramHelp& help, const std::string& problem);

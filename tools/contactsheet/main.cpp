@@ -7,7 +7,6 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <IL/il.h>
-#include <getopt.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,25 +26,6 @@ const ProgramHelp kHelp = {
     "  -h, --help       this help\n"
     "  -V, --version    the version\n",
 };
-
-// The picture's path, or an exit status in `status` when the program should end at once.
-bool ParseOptions(int argc, char** argv, std::string& picture, int& status)
-{
-    const std::vector<option> options = LongOptions({});
-    const std::string shortOptions = ShortOptions("");
-    // This program has no options of its own: any option is --help, --version or a usage error.
-    const int opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr);
-    if (opt != -1) {
-        status = HandleSharedOption(opt, kHelp);
-        return false;
-    }
-    if (argc - optind != 1) {
-        status = UsageError(kHelp, "give one picture file");
-        return false;
-    }
-    picture = argv[optind];
-    return true;
-}
 
 constexpr int kCellWidth = 200;          // one piece
 constexpr int kCellHeight = 280;
@@ -124,8 +104,8 @@ bool SavePicture(const char* path)
 int main(int argc, char** argv)
 {
     std::string picture;
-    int status = 0;
-    if (!ParseOptions(argc, argv, picture, status))
+    const int status = ParseOnlyOperand(argc, argv, kHelp, "give one picture file", picture);
+    if (status >= 0)
         return status;
     // The options are this program's own, parsed before GLUT so --help needs no display.
     int glutArgc = 1;

@@ -1,7 +1,6 @@
 // quillmoor-modelgen: writes the fourteen 3DS models and their PNG textures into one folder.
 // Usage: quillmoor-modelgen <folder>. The output is the same, byte for byte, on every run.
 #include <IL/il.h>
-#include <getopt.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -22,25 +21,6 @@ const ProgramHelp kHelp = {
     "  -h, --help       this help\n"
     "  -V, --version    the version\n",
 };
-
-// The output folder, or an exit status in `status` when the program should end at once.
-bool ParseOptions(int argc, char** argv, std::string& folder, int& status)
-{
-    const std::vector<option> options = LongOptions({});
-    const std::string shortOptions = ShortOptions("");
-    // This program has no options of its own: any option is --help, --version or a usage error.
-    const int opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr);
-    if (opt != -1) {
-        status = HandleSharedOption(opt, kHelp);
-        return false;
-    }
-    if (argc - optind != 1) {
-        status = UsageError(kHelp, "give one output folder");
-        return false;
-    }
-    folder = argv[optind];
-    return true;
-}
 
 Image PieceWoodImage(const WoodStyle& style)
 {
@@ -88,8 +68,8 @@ bool Save(const std::string& path, const std::vector<MaterialSpec>& materials, c
 int main(int argc, char** argv)
 {
     std::string folder;
-    int status = 0;
-    if (!ParseOptions(argc, argv, folder, status))
+    const int status = ParseOnlyOperand(argc, argv, kHelp, "give one output folder", folder);
+    if (status >= 0)
         return status;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
