@@ -4,6 +4,7 @@
 
 #include "chess/object3d.h"
 #include "model/modelloader.h"
+#include "platform/inputfile.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 const CVector3 lightPosition(-25.0f, 20.0f, -15.0f);
 
@@ -37,7 +39,11 @@ int CChessScene::Init()
 
 int CChessScene::OpenGamePlan()
 {
-    gamePlan = std::fopen("gameplan.txt", "r");
+    // A plan that is not a regular file (a FIFO would block the open before the window shows) is no plan.
+    std::string instead;
+    gamePlan = OpenInputStream("gameplan.txt", kInputFileLimit, instead);
+    if (!gamePlan && !instead.empty())
+        std::printf("%s: the pieces stay where they stand.\n", instead.c_str());
     if (gamePlan)
         std::setvbuf(gamePlan, gamePlanBuffer, _IOFBF, sizeof gamePlanBuffer);
     return 0;

@@ -3,10 +3,11 @@
 // does for lib3ds. Each chunk is a 16-bit id and a 32-bit length that counts its 6-byte header.
 #include "model/chunkcheck.h"
 
+#include "platform/inputfile.h"
+
 #include <cstring>
 #include <deque>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -567,12 +568,13 @@ bool CheckChunks(const unsigned char* bytes, std::size_t size, ChunkFault* fault
 
 bool CheckModelFile(const char* path, ChunkFault* fault)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Only a regular file within the model limit is read: a folder, FIFO or device counts as unopenable.
+    std::string bytes;
+    std::string instead;
+    if (!ReadInputFile(path, kInputFileLimit, bytes, instead)) {
         if (fault != nullptr)
             *fault = ChunkFault();
         return false;
     }
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return CheckChunks(bytes.data(), bytes.size(), fault);
+    return CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), fault);
 }

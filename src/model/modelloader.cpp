@@ -3,9 +3,11 @@
 #include "model/modelloader.h"
 
 #include "model/chunkcheck.h"
+#include "platform/inputfile.h"
 
 #include <GL/glew.h>
 #include <lib3ds/file.h>
+#include <lib3ds/io.h>
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
@@ -14,9 +16,11 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 char textureFolder[256] = "models";
 
@@ -86,6 +90,66 @@ void FillVertices(const Lib3dsMesh* mesh, const Lib3dsVector* normals, float* ve
     }
 }
 
+// lib3ds reads the very bytes that the chunk check passed, from memory: no second open of the file
+// that could meet something else under its name.
+struct MemoryReader {
+    const std::string& bytes;
+    long position = 0;
+};
+
+Lib3dsBool MemoryError(void*)
+{
+    return LIB3DS_FALSE;
+}
+
+long MemorySeek(void* self, long offset, Lib3dsIoSeek origin)
+{
+    MemoryReader& reader = *static_cast<MemoryReader*>(self);
+    const long base = origin == LIB3DS_SEEK_SET   ? 0
+                      : origin == LIB3DS_SEEK_CUR ? reader.position
+                                                  : static_cast<long>(reader.bytes.size());
+    if (offset < -base || offset > std::numeric_limits<long>::max() - base)
+        return -1;
+    reader.position = base + offset;
+    return 0;
+}
+
+long MemoryTell(void* self)
+{
+    return static_cast<MemoryReader*>(self)->position;
+}
+
+size_t MemoryRead(void* self, void* buffer, size_t size)
+{
+    MemoryReader& reader = *static_cast<MemoryReader*>(self);
+    const size_t position = static_cast<size_t>(reader.position);
+    if (position >= reader.bytes.size())
+        return 0;
+    const size_t n = std::min(size, reader.bytes.size() - position);
+    std::memcpy(buffer, reader.bytes.data() + position, n);
+    reader.position += static_cast<long>(n);
+    return n;
+}
+
+size_t RefuseWrite(void*, const void*, size_t)
+{
+    return 0;
+}
+
+Lib3dsFile* ReadModelBytes(const std::string& bytes)
+{
+    MemoryReader reader{bytes};
+    Lib3dsIo* io = lib3ds_io_new(&reader, MemoryError, MemorySeek, MemoryTell, MemoryRead, RefuseWrite);
+    Lib3dsFile* file = io != nullptr ? lib3ds_file_new() : nullptr;
+    if (file != nullptr && !lib3ds_file_read(file, io)) {
+        lib3ds_file_free(file);
+        file = nullptr;
+    }
+    if (io != nullptr)
+        lib3ds_io_free(io);
+    return file;
+}
+
 } // namespace
 
 C3DModel::C3DModel() = default;
@@ -98,14 +162,21 @@ C3DModel::~C3DModel()
 
 int C3DModel::Load(const char* path)
 {
+    // A folder, a FIFO or a device under a model's name counts as a model that cannot be read.
+    std::string bytes;
+    std::string instead;
+    modelf = nullptr;
     // lib3ds trusts every length, count and index in the file; a damaged file would crash it.
     ChunkFault fault;
-    modelf = nullptr;
-    if (CheckModelFile(path, &fault))
-        modelf = lib3ds_file_load(path);
-    else if (!fault.problem.empty())
+    if (!ReadInputFile(path, kInputFileLimit, bytes, instead)) {
+        if (!instead.empty())
+            std::printf("Vardoplex: Error: %s.\n", instead.c_str());
+    } else if (CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &fault)) {
+        modelf = ReadModelBytes(bytes);
+    } else {
         std::printf("Vardoplex: Error: %s is damaged: %s (chunk 0x%04X at byte %zu).\n", path,
                     fault.problem.c_str(), fault.id, fault.offset);
+    }
     if (modelf == nullptr) {
         std::printf("Vardoplex: Error: Loading 3DS modelf %s failed.\n", path);
         std::exit(1);

@@ -3,6 +3,7 @@
 #include "render/shader.h"
 
 #include "app/chessscene.h"
+#include "platform/inputfile.h"
 
 #include <GL/glew.h>
 
@@ -35,6 +36,9 @@ char* ReadTextFile(FILE* file)
         size = std::ftell(file);
     if (size < 0)
         size = 0;
+    // A file opened elsewhere may have grown past what a shader can be.
+    if (static_cast<unsigned long>(size) > kInputFileLimit)
+        size = static_cast<long>(kInputFileLimit);
     std::rewind(file);
 
     // Zero-filled and one byte longer, so the text ends with a zero even where text mode reads fewer bytes.
@@ -49,8 +53,11 @@ char* ReadTextFile(FILE* file)
 unsigned int LoadShaderFromFile(const char* path, unsigned int type)
 {
     const GLuint shader = glCreateShader(type);
-    FILE* file = std::fopen(path, "r");
+    std::string instead;
+    FILE* file = OpenInputStream(path, kInputFileLimit, instead);
     if (!file) {
+        if (!instead.empty())
+            std::printf("%s.\n", instead.c_str());
         std::printf("Cannot open shader file \"%s\": the program is built without it.\n", path);
         return shader;
     }

@@ -10,6 +10,7 @@
 #include "app/gldefaults.h"
 #include "chess/object3d.h"
 #include "platform/cmdline.h"
+#include "platform/inputfile.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -203,6 +204,11 @@ bool CheckOutputPlace(const Options& options, std::string& error)
 bool CheckContent(const std::string& workdir, std::string& error)
 {
     for (const char* file : {"gameplan.txt", "vertex.txt", "fragment.txt"}) {
+        const std::string instead = DescribeUnfitInput(file, kInputFileLimit);
+        if (!instead.empty()) {
+            error = "unfit content: " + workdir + "/" + instead;
+            return false;
+        }
         if (access(file, R_OK) != 0) {
             error = "missing content: cannot read " + workdir + "/" + file + ": " + std::strerror(errno);
             return false;
@@ -220,7 +226,8 @@ bool CheckContent(const std::string& workdir, std::string& error)
 // The real length is known, and the bar corrected, once the plan is exhausted.
 long EstimateFrames(int fps)
 {
-    std::FILE* plan = std::fopen("gameplan.txt", "r");
+    std::string instead;
+    std::FILE* plan = OpenInputStream("gameplan.txt", kInputFileLimit, instead);
     double seconds = 0.0;
     if (plan) {
         char fromColumn = 0, toColumn = 0;
