@@ -99,7 +99,8 @@ TEST(PiecesTest, AllThirtyTwoPiecesStayWithinTheTriangleBudget)
             total += TriangleCount(file.get()) * count;
         }
     }
-    EXPECT_LE(total, 60000u);
+    // Drawn three times a frame (shadow, mirror, pieces): the set stays light enough for a software renderer.
+    EXPECT_LE(total, 16000u);
 }
 
 TEST(PiecesTest, KnightsFaceTheOpponent)

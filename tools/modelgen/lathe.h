@@ -38,8 +38,20 @@ private:
 // Reshapes a point of the sweep: profile point index, angle in radians, and the point's r and z.
 using LatheShaper = std::function<void(int index, double angle, double& r, double& z)>;
 
-// Sweeps the profile through `segments` steps about the z axis. Texture u runs 0 -> 1 -> 0 around,
-// so there is no seam to split the smooth shading; v runs from vBottom to vTop along the profile.
+// How many steps the ring of profile point `index`, of radius r (model units), takes round the axis.
+using RingSteps = std::function<int(int index, double r)>;
+
+// The steps that keep a ring's polygon within `tolerance` (model units) of its circle: small radii get
+// few, wide ones more; always even (so the texture's u, which runs 0 -> 1 -> 0, meets itself), and at
+// least `fewest`.
+RingSteps StepsWithin(double tolerance, int fewest);
+
+// Sweeps the profile about the z axis, each profile point on a ring of `ringSteps(r)` steps; rings of
+// different step counts are zipped together by angle. Texture u runs 0 -> 1 -> 0 around, so there is
+// no seam to split the smooth shading; v runs from vBottom to vTop along the profile.
+Solid Lathe(const Profile& profile, const RingSteps& ringSteps, double vBottom, double vTop,
+            const LatheShaper& shaper = nullptr);
+// The same with one step count for every ring (when other parts must meet the lathe's own steps).
 Solid Lathe(const Profile& profile, int segments, double vBottom, double vTop,
             const LatheShaper& shaper = nullptr);
 

@@ -30,6 +30,18 @@ void TurnAboutZ(Solid& solid, int quarterTurns)
     }
 }
 
+void Turn(Solid& solid, Vec3 axis, double radians)
+{
+    const Vec3 k = Normalized(axis);
+    const double cosA = std::cos(radians), sinA = std::sin(radians);
+    for (Polygon& polygon : solid)
+        for (Corner& corner : polygon.corners) {
+            const Vec3 v = corner.pos;
+            // Rodrigues' rotation formula.
+            corner.pos = v * cosA + Cross(k, v) * sinA + k * (Dot(k, v) * (1.0 - cosA));
+        }
+}
+
 void Append(Solid& to, const Solid& from)
 {
     to.insert(to.end(), from.begin(), from.end());

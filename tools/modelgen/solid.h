@@ -26,6 +26,8 @@ void Translate(Solid& solid, Vec3 offset);
 void Scale(Solid& solid, Vec3 factors);
 // Turns about the z axis by a whole number of quarter turns, exactly (no rounding noise).
 void TurnAboutZ(Solid& solid, int quarterTurns);
+// Turns about an axis through the origin by `radians`, right-handed (keeps every face's winding).
+void Turn(Solid& solid, Vec3 axis, double radians);
 void Append(Solid& to, const Solid& from);
 
 // Keeps the part of a closed convex solid where Dot(normal, p) <= offset and closes the cut with one
