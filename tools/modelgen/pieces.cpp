@@ -323,8 +323,8 @@ public:
     // Half the width across the head at (x, z), on its widest line.
     double HalfWidth(double x, double z) const
     {
-        double neck = Lerp(0.25, 0.19, SmoothStep(0.4, 1.2, z));
-        double head = Lerp(0.22, 0.14, SmoothStep(0.35, 0.95, x));           // the muzzle narrower than the jaw
+        double neck = Lerp(0.28, 0.21, SmoothStep(0.4, 1.2, z));
+        double head = Lerp(0.25, 0.16, SmoothStep(0.35, 0.95, x));           // the muzzle narrower than the jaw
         head += 0.05 * std::exp(-(Square(x - 0.25) / 0.04 + Square(z - 1.5) / 0.03)); // the cheeks
         head *= 1.0 - 0.4 * SmoothStep(2.0, 2.22, z);                       // the forehead up to the poll
         return Lerp(neck, head, SmoothStep(1.1, 1.35, z));
