@@ -65,6 +65,11 @@ int C3DObject::SquareToWorld(int row, char column, float& x, float& z)
     return 0;
 }
 
+bool C3DObject::IsOnBoard(int row, char column)
+{
+    return row >= 1 && row <= 8 && column >= 'a' && column <= 'h';
+}
+
 int C3DObject::PlaceAt(int r, char c)
 {
     row = r;

@@ -41,6 +41,8 @@ public:
     // Square centre in world units: rows along x, columns along z, the board spanning -9.9..9.9.
     // No range test: any row or letter maps along the same line.
     static int SquareToWorld(int row, char column, float& x, float& z);
+    // Rows 1 to 8 and columns 'a' to 'h'.
+    static bool IsOnBoard(int row, char column);
 
     void SetPosition(float x, float y, float z) { position = CVector3(x, y, z); }
     void SetDestination(float x, float y, float z);

@@ -53,6 +53,10 @@ int CChessScene::ReadMove()
     int RowIndexStop = 0;
     if (std::fscanf(gamePlan, "%c%i %c%i", &ColumCharStart, &RowIndexStart, &ColumCharStop, &RowIndexStop) != 4)
         return 0;
+    // A move to or from a square off the board is passed over: its piece would glide for ever (a row
+    // of -2147483648 lies a world away), and no later move would be read.
+    if (!C3DObject::IsOnBoard(RowIndexStart, ColumCharStart) || !C3DObject::IsOnBoard(RowIndexStop, ColumCharStop))
+        return 0;
 
     // The last match wins, white list first. A piece already shrinking away has been taken: it is
     // neither the mover nor the target of a later move, even before it vanishes.

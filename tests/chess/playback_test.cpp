@@ -89,7 +89,11 @@ TEST(PlaybackTest, PlansAtSixtyFramesPerSecond)
         {"onto an empty square", "g1 f3", {0}, {"g1=.", "f3=N"}},
         {"capture of the same colour", "d1 d2", {0}, {"d1=.", "d2=Q"}},
         {"same start and target", "e2 e2", {0}, {"e2=."}},
-        {"off the board", "e2 e9", {0}, {"e2=.", "e9=P"}},
+        // A square off the board moves nothing, and the plan goes on.
+        {"target row off the board", "e2 e9\ne7 e5", {2}, {"e7=.", "e5=p"}},
+        {"target row far off the board", "e2 e-2147483648\ne7 e5", {2}, {"e7=.", "e5=p"}},
+        {"target column off the board", "e2 i2\ne7 e5", {2}, {"e7=.", "e5=p"}},
+        {"start off the board", "e0 e4\ne7 e5", {2}, {"e7=.", "e5=p"}},
         {"capture from a distance", "d1 d7", {0}, {"d1=.", "d7=Q"}},
         // d4 takes d5 one square straight; the queen is read while the black pawn still shrinks on d5
         // and must take the white pawn that stands there.

@@ -234,7 +234,8 @@ long EstimateFrames(int fps)
         int fromRow = 0, toRow = 0;
         int read = 0;
         while ((read = std::fscanf(plan, " %c%i %c%i", &fromColumn, &fromRow, &toColumn, &toRow)) != EOF) {
-            if (read != 4)
+            // The scene passes over a move off the board, so it costs no glide.
+            if (read != 4 || !C3DObject::IsOnBoard(fromRow, fromColumn) || !C3DObject::IsOnBoard(toRow, toColumn))
                 continue;
             float fromX = 0, fromZ = 0, toX = 0, toZ = 0;
             C3DObject::SquareToWorld(fromRow, fromColumn, fromX, fromZ);
