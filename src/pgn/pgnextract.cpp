@@ -3,7 +3,11 @@
 // move. A game that the second run drops is one pgn-extract found illegal.
 #include "pgn/pgnextract.h"
 
+#include "platform/inputfile.h"
+#include "platform/printable.h"
+
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -286,45 +290,60 @@ std::vector<std::string> ExtractArguments(const std::string& tool, const std::st
     return argv;
 }
 
-bool CheckReadable(const std::string& path, std::string& error)
+// pgn-extract gets its own copy of the input, an unnamed file in memory that no other process can
+// change between its two runs, named to it through /dev/fd. Returns that name's descriptor, or -1.
+int PrivateCopy(const std::string& text, std::string& error)
 {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+    // Not close-on-exec: pgn-extract inherits it and opens it by its /dev/fd name.
+    const int fd = memfd_create("quillmoor-pgn-input", 0);
+    bool written = fd >= 0;
+    for (size_t done = 0; written && done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        if (written)
+            done += static_cast<size_t>(n);
     }
-    if (S_ISDIR(info.st_mode)) {
-        error = "cannot read " + path + ": it is a folder";
-        return false;
+    if (!written) {
+        error = std::string("cannot make a copy of the input for pgn-extract: ") + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return -1;
     }
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    return true;
+    return fd;
 }
 
 } // namespace
 
 bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::string& error)
 {
-    if (!CheckReadable(path, error))
+    // Read once: a pipe or standard input has nothing left for a second reading.
+    std::string text;
+    std::string instead;
+    if (!ReadInputOnce(path.c_str(), kPgnInputLimit, text, instead)) {
+        error = instead.empty() ? "cannot read " + path + ": " + std::strerror(errno) : instead;
         return false;
+    }
     const std::string tool = FindPgnExtract();
     if (tool.empty()) {
         error = "pgn-extract is not installed (Debian package pgn-extract)";
         return false;
     }
+    const int copy = PrivateCopy(text, error);
+    if (copy < 0)
+        return false;
+    const std::string copyName = "/dev/fd/" + std::to_string(copy);
     ToolResult all;
     ToolResult legal;
-    if (!RunTool(ExtractArguments(tool, path, true), all, error) ||
-        !RunTool(ExtractArguments(tool, path, false), legal, error))
+    const bool ran = RunTool(ExtractArguments(tool, copyName, true), all, error) &&
+                     RunTool(ExtractArguments(tool, copyName, false), legal, error);
+    close(copy);
+    if (!ran)
         return false;
     if (all.status != 0 || legal.status != 0) {
         std::string first = all.err.substr(0, all.err.find('\n'));
-        error = "pgn-extract could not read " + path + (first.empty() ? "" : ": " + first);
+        error = "pgn-extract could not read " + path + (first.empty() ? "" : ": " + PrintableText(first));
         return false;
     }
 

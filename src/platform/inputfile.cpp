@@ -43,6 +43,36 @@ std::string Unfit(const char* path, const struct stat& info, std::size_t limit)
     return "";
 }
 
+// Reads fd to its end, stopping one byte past the limit; `instead` says why when it fails.
+bool ReadToEnd(int fd, const char* path, std::size_t limit, std::string& contents, std::string& instead)
+{
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            instead = std::string(path) + " cannot be read: " + std::strerror(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        if (contents.size() + static_cast<std::size_t>(n) > limit) {
+            instead = std::string(path) + " is larger than " + LimitText(limit);
+            break;
+        }
+        contents.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (!instead.empty())
+        contents.clear();
+    return instead.empty();
+}
+
+bool Streams(mode_t mode)
+{
+    return S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode);
+}
+
 } // namespace
 
 std::string DescribeUnfitInput(const char* path, std::size_t limit)
@@ -102,25 +132,33 @@ bool ReadInputFile(const char* path, std::size_t limit, std::string& contents, s
     if (fd < 0)
         return false;
     // The file may grow after the fstat: reading stops one byte past the limit, which refuses it.
-    char chunk[65536];
-    while (true) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            instead = std::string(path) + " cannot be read: " + std::strerror(errno);
-            break;
-        }
-        if (n == 0)
-            break;
-        if (contents.size() + static_cast<std::size_t>(n) > limit) {
-            instead = std::string(path) + " is larger than " + LimitText(limit);
-            break;
-        }
-        contents.append(chunk, static_cast<std::size_t>(n));
-    }
+    const bool read = ReadToEnd(fd, path, limit, contents, instead);
     close(fd);
-    if (!instead.empty())
-        contents.clear();
-    return instead.empty();
+    return read;
+}
+
+bool ReadInputOnce(const char* path, std::size_t limit, std::string& contents, std::string& instead)
+{
+    contents.clear();
+    instead.clear();
+    if (std::strcmp(path, "-") == 0)
+        return ReadToEnd(0, "standard input", limit, contents, instead);
+    struct stat info {};
+    if (stat(path, &info) != 0)
+        return false;
+    if (!Streams(info.st_mode)) {
+        instead = std::string(path) + " is " + KindOf(info.st_mode) + ", not a file or a pipe";
+        return false;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    if (fstat(fd, &info) != 0 || !Streams(info.st_mode)) {
+        instead = std::string(path) + " is " + KindOf(info.st_mode) + ", not a file or a pipe";
+        close(fd);
+        return false;
+    }
+    const bool read = ReadToEnd(fd, path, limit, contents, instead);
+    close(fd);
+    return read;
 }

@@ -26,6 +26,11 @@ std::FILE* OpenInputStream(const char* path, std::size_t limit, std::string& ins
 // The whole file in `contents`; false when it is refused or a read fails (then `instead` says so).
 bool ReadInputFile(const char* path, std::size_t limit, std::string& contents, std::string& instead);
 
+// An input that may also stream, read once: a regular file, a pipe or FIFO (as process substitution
+// gives), a terminal, or "-" for standard input. Folders, sockets and block devices are refused; reading
+// stops one byte past `limit`, which refuses the input. Opening a FIFO waits for its writer.
+bool ReadInputOnce(const char* path, std::size_t limit, std::string& contents, std::string& instead);
+
 // For a check made before the file is used: the refusal that OpenInputFile would give, without
 // opening anything. Empty for a regular file within the limit, and for a file that does not exist.
 std::string DescribeUnfitInput(const char* path, std::size_t limit);

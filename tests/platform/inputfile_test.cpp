@@ -90,3 +90,40 @@ TEST(InputFileTest, OpensOnlyRegularFilesWithinTheLimit)
         }
     }
 }
+
+// A streaming input (a PGN file) is read once whatever it is: a file, a FIFO with a writer, a link to
+// /dev/zero stopped at the limit; a folder is refused.
+TEST(InputFileTest, ReadOnceTakesFilesAndPipesUpToTheLimit)
+{
+    ScopedTempDir dir("inputonce");
+    const std::string file = dir.path + "/game.pgn";
+    WriteFile(file, "1. e4 *\n");
+    const std::string fifo = dir.path + "/fifo.pgn";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.path + "/zero.pgn";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const std::string folder = dir.path + "/folder.pgn";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    RunningProcess writer({"/bin/sh", "-c", "printf '1. d4 *' > " + fifo}, dir.path);
+
+    const struct {
+        std::string path;
+        bool read;
+        std::string contents;
+        std::string instead;
+    } cases[] = {
+        {file, true, "1. e4 *\n", ""},
+        {fifo, true, "1. d4 *", ""},
+        {zero, false, "", zero + " is larger than 64 bytes"},
+        {folder, false, "", folder + " is a folder, not a file or a pipe"},
+        {dir.path + "/missing.pgn", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string contents;
+        std::string instead;
+        EXPECT_EQ(ReadInputOnce(c.path.c_str(), 64, contents, instead), c.read) << c.path;
+        EXPECT_EQ(contents, c.contents) << c.path;
+        EXPECT_EQ(instead, c.instead) << c.path;
+    }
+    EXPECT_EQ(writer.Wait(5).exitStatus, 0);
+}

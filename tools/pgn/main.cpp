@@ -3,6 +3,7 @@
 // spelling (planwriter).
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
+#include "platform/printable.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +20,8 @@ const char* const kUsage =
     "       quillmoor-pgn --list game.pgn\n"
     "Writes game N (default 1) of the PGN file as a game plan: one move a line, such as \"e2 e4\".\n"
     "--output writes the plan to a file instead, replacing it only when the whole plan is written.\n"
-    "--list prints each game's number, players, event, date and result.\n";
+    "--list prints each game's number, players, event, date and result.\n"
+    "A PGN file may also be a pipe, or - for standard input; it is read once, up to 64 MB.\n";
 
 int Fail(const std::string& message)
 {
@@ -35,7 +37,7 @@ int Usage(const std::string& problem)
 
 std::string GameName(const std::string& path, size_t number, const PgnGame& game)
 {
-    return "game " + std::to_string(number) + " of " + path + " (" + game.Players() + ")";
+    return "game " + std::to_string(number) + " of " + path + " (" + PrintableText(game.Players()) + ")";
 }
 
 // Where the result goes: standard output, or a file that is written under a temporary name beside it
@@ -75,10 +77,12 @@ int ListGames(const std::vector<PgnGame>& games)
     std::string text;
     for (size_t i = 0; i < games.size(); ++i) {
         const PgnGame& game = games[i];
-        text += std::to_string(i + 1) + "\t" + game.Players() + "\t" + game.Tag("Event") + "\t" +
-                game.Tag("Date") + "\t" + game.Tag("Result");
+        // Tags are the file's text: a terminal escape in one must not reach the terminal, nor a tab the columns.
+        text += std::to_string(i + 1) + "\t" + PrintableText(game.Players()) + "\t" +
+                PrintableText(game.Tag("Event")) + "\t" + PrintableText(game.Tag("Date")) + "\t" +
+                PrintableText(game.Tag("Result"));
         if (!game.legal)
-            text += "\tillegal move " + game.failedMove;
+            text += "\tillegal move " + PrintableText(game.failedMove);
         text += "\n";
     }
     return WriteOutput(text);
@@ -92,7 +96,7 @@ int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size
     const PgnGame& game = games[number - 1];
     const std::string name = GameName(path, number, game);
     if (!game.legal)
-        return Fail(name + ": illegal move " + game.failedMove);
+        return Fail(name + ": illegal move " + PrintableText(game.failedMove));
     // A plan always starts from the initial position.
     if (game.StartsFromSetUp())
         return Fail(name + " starts from a set-up position; the replay always starts from the initial one");
@@ -109,7 +113,7 @@ int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size
             std::fprintf(stderr,
                          "quillmoor-pgn: warning: %s, %s%s promotes to %s: the piece keeps its pawn shape in the "
                          "replay\n",
-                         name.c_str(), game.MoveNumber(i).c_str(), game.plies[i].move.substr(0, 4).c_str(),
+                         name.c_str(), game.MoveNumber(i).c_str(), PrintableText(game.plies[i].move.substr(0, 4)).c_str(),
                          PieceName(plan[i].promotion));
         for (const PlanStep& step : plan[i].steps)
             text += step.Text() + "\n";
@@ -155,7 +159,7 @@ int main(int argc, char** argv)
                 return Usage("give exactly one PGN file");
             path = argv[i + 1];
             break;
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-') {  // a lone "-" is standard input
             return Usage("unknown option " + arg);
         } else if (path.empty()) {
             path = arg;

@@ -1,0 +1,61 @@
+// The control-character filter: a small UTF-8 decoder that keeps each well-formed printable sequence.
+#include "platform/printable.h"
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when ill-formed.
+size_t SequenceAt(const std::string& text, size_t i, unsigned& codePoint)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and code points past Unicode are not well-formed.
+    if (codePoint < minimum || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+bool IsControl(unsigned codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+} // namespace
+
+std::string PrintableText(const std::string& text)
+{
+    std::string printable;
+    printable.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned codePoint = 0;
+        const size_t length = SequenceAt(text, i, codePoint);
+        if (length == 0 || IsControl(codePoint)) {
+            printable += '?';
+            i += length == 0 ? 1 : length;
+        } else {
+            printable.append(text, i, length);
+            i += length;
+        }
+    }
+    return printable;
+}
