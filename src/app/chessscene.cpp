@@ -1,6 +1,7 @@
 // The hub's own small operations: construction, the game plan file, drawing all pieces,
 // reshape, the camera matrices, the two keys and whether the playback is over.
 #include "app/chessscene.h"
+#include "app/scenefacts.h"
 
 #include "chess/object3d.h"
 #include "model/modelloader.h"
@@ -14,7 +15,8 @@
 #include <initializer_list>
 #include <string>
 
-const CVector3 lightPosition(-25.0f, 20.0f, -15.0f);
+const CVector3 lightPosition(scenefacts::kLightPosition[0], scenefacts::kLightPosition[1],
+                             scenefacts::kLightPosition[2]);
 
 namespace {
 constexpr unsigned char kKeyEscape = 27;

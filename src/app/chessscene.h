@@ -16,7 +16,7 @@
 class C3DModel;
 class C3DObject;
 
-// The fixed light, in world units: eye of the shadow map and position of light 0.
+// The fixed light, in world units: eye of the shadow map and position of light 0 (app/scenefacts.h).
 extern const CVector3 lightPosition;
 
 // Initial window size, and the size F2 returns to.

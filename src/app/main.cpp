@@ -1,8 +1,9 @@
-// Process entry: the hub, the window and its context, the GL defaults, the shader program and the
-// scene, then the toolkit's main loop for good.
+// Process entry: the hub, the window and its context (app/glwindow), the GL defaults, the shader program
+// and the scene, then the toolkit's main loop for good.
 #include "app/callbacks.h"
 #include "app/chessscene.h"
 #include "app/gldefaults.h"
+#include "app/glwindow.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -23,15 +24,10 @@ int main(int argc, char** argv)
     scene = new CChessScene();
     ilInit();
 
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
-    glutInitWindowSize(kWindowWidth, kWindowHeight);
-    const int window = glutCreateWindow("Quillmoor");
-
-    const GLenum glewResult = glewInit();
-    if (glewResult != GLEW_OK) {
-        std::fprintf(stderr, "Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glewResult)));
-        glutDestroyWindow(window);
+    const GLWindow window = OpenGLWindow(argc, argv, "Quillmoor", kWindowWidth, kWindowHeight);
+    if (!window.Ready()) {
+        std::fprintf(stderr, "Error: %s\n", window.GlewError().c_str());
+        glutDestroyWindow(window.id);
         char temp = 0;
         if (std::scanf("%c", &temp) < 0) {
             // End of input: nothing to wait for.
@@ -40,8 +36,7 @@ int main(int argc, char** argv)
     }
     std::printf("Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
 
-    // The shadow map needs depth textures with comparison.
-    if (!GLEW_ARB_depth_texture || !GLEW_ARB_shadow) {
+    if (!HasShadowMapSupport()) {
         std::exit(1);
     }
 

@@ -1,6 +1,8 @@
 // Board setup: the starting position. Creates the camera, the fourteen models and every scene object
-// (owned by the hub), fills the two piece lists; uses the model loader and the scene object.
+// (owned by the hub), fills the two piece lists; uses the model table of app/scenefacts.h, the model
+// loader and the scene object.
 #include "app/chessscene.h"
+#include "app/scenefacts.h"
 
 #include "chess/object3d.h"
 #include "model/modelloader.h"
@@ -9,42 +11,13 @@
 
 namespace {
 
-// Load order; a piece's model is named by its place here.
-enum ModelIndex {
-    kChessboard,
-    kSkybox,
-    kBlackPawn,
-    kWhitePawn,
-    kBlackCastle,
-    kWhiteCastle,
-    kBlackKnight,
-    kWhiteKnight,
-    kBlackBishop,
-    kWhiteBishop,
-    kBlackKing,
-    kWhiteKing,
-    kBlackQueen,
-    kWhiteQueen,
-    kModelCount
-};
+using namespace scenefacts;
 
 // Folder and file are separated by a backslash, as the models have always been named.
-const char* const kModelPaths[kModelCount] = {
-    "models\\chessboard.3ds",
-    "models\\skybox.3ds",
-    "models\\b_pawn.3ds",
-    "models\\w_pawn.3ds",
-    "models\\b_castle.3ds",
-    "models\\w_castle.3ds",
-    "models\\b_knight.3ds",
-    "models\\w_knight.3ds",
-    "models\\b_bishop.3ds",
-    "models\\w_bishop.3ds",
-    "models\\b_king.3ds",
-    "models\\w_king.3ds",
-    "models\\b_queen.3ds",
-    "models\\w_queen.3ds",
-};
+std::string ModelPath(ModelIndex model)
+{
+    return std::string("models\\") + kModelFiles[model].name + ".3ds";
+}
 
 enum Side { kWhite, kBlack };
 
@@ -67,12 +40,9 @@ const PieceSetup kPieces[] = {
     {kWhiteKing, 1, 'e', kWhite},   {kBlackKing, 8, 'e', kBlack},
 };
 
-constexpr float kPieceScale = 1.2f;
-
 // The one place where the model paths meet the file system: a backslash becomes this platform's separator.
-std::string PlatformPath(const char* path)
+std::string PlatformPath(std::string mapped)
 {
-    std::string mapped(path);
 #ifndef _WIN32
     for (char& c : mapped)
         if (c == '\\')
@@ -95,9 +65,9 @@ int CChessScene::SetupBoard()
 
     // A model that cannot be loaded ends the process, before any piece exists.
     models.clear();
-    for (const char* path : kModelPaths) {
+    for (int model = 0; model < kModelCount; ++model) {
         models.push_back(std::make_unique<C3DModel>());
-        models.back()->Load(PlatformPath(path).c_str());
+        models.back()->Load(PlatformPath(ModelPath(static_cast<ModelIndex>(model))).c_str());
     }
 
     objects.clear();

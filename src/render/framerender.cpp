@@ -1,6 +1,7 @@
 // Frame rendering: the six passes of one frame, top to bottom. Owns no GL objects; uses the hub's shadow
 // map and framebuffer, its program, its matrices and its scene objects. Allocates nothing.
 #include "app/chessscene.h"
+#include "app/scenefacts.h"
 
 #include "chess/object3d.h"
 
@@ -13,15 +14,12 @@ namespace {
 constexpr GLint kStencilBoard = 1;
 constexpr GLuint kAllStencilBits = ~0u;
 constexpr GLint kShadowMapUnit = 1;
-constexpr GLfloat kBoardAlpha = 0.6f;
 constexpr GLfloat kReadoutGrey = 0.5f;
 constexpr GLfloat kReadoutX = 0.0f;
 constexpr GLfloat kReadoutY = 40.0f;
 constexpr int kReadoutLength = 50;
 
-// Light 0 while the program is current: a dim ambient, an over-bright diffuse and specular.
-constexpr GLfloat dark[] = {0.2f, 0.2f, 0.2f, 1.0f};
-constexpr GLfloat bright[] = {2.0f, 2.0f, 2.0f, 1.0f};
+using scenefacts::kBoardAlpha;
 
 // In: the window framebuffer, unit 0 active. Out: lighting and unit 0 texturing off, colour and depth cleared.
 void BeginFrame()
@@ -108,9 +106,9 @@ void MirrorPass(CChessScene& scene)
     scene.UseShader(scene.shaderProgram);
     glUniform1i(glGetUniformLocation(scene.shaderProgram, "shadowMap"), kShadowMapUnit);
     glEnable(GL_LIGHTING);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, dark);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, bright);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, bright);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, scenefacts::kLitPassAmbient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, scenefacts::kLitPassBright);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, scenefacts::kLitPassBright);
     SetShadowTextureMatrix(scene);
 
     // Light positions go through the current modelview matrix, the camera view, into eye space.
@@ -130,8 +128,7 @@ void BoardPass(CChessScene& scene)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    const GLfloat lightp[] = {lightPosition.x, lightPosition.y, lightPosition.z, 1.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, lightp);
+    glLightfv(GL_LIGHT0, GL_POSITION, scenefacts::kLightPosition);
     glUniform1f(glGetUniformLocation(scene.shaderProgram, "alpha"), kBoardAlpha);
     scene.board->Draw(DRAW_TEXTURED);
     glDisable(GL_BLEND);

@@ -3,6 +3,8 @@
 // take of them. Owns nothing beyond what each call returns.
 #pragma once
 
+#include "app/scenefacts.h"
+
 #include <IL/il.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
@@ -24,17 +26,24 @@ namespace content {
 inline std::string ModelsDir() { return QUILLMOOR_RUN_DIR "/models"; }
 inline std::string ModelPath(const std::string& name) { return ModelsDir() + "/" + name + ".3ds"; }
 
-const std::vector<std::string> kPieceNames = {"b_pawn",   "w_pawn",   "b_castle", "w_castle", "b_knight", "w_knight",
-                                              "b_bishop", "w_bishop", "b_king",   "w_king",   "b_queen",  "w_queen"};
+// The twelve piece models and all fourteen, by name, from the program's own model table.
+inline const std::vector<std::string> kPieceNames = [] {
+    std::vector<std::string> names;
+    for (const scenefacts::ModelFile& model : scenefacts::kModelFiles)
+        if (model.piece != 0)
+            names.push_back(model.name);
+    return names;
+}();
 
 inline std::vector<std::string> AllModelNames()
 {
-    std::vector<std::string> names = {"chessboard", "skybox"};
-    names.insert(names.end(), kPieceNames.begin(), kPieceNames.end());
+    std::vector<std::string> names;
+    for (const scenefacts::ModelFile& model : scenefacts::kModelFiles)
+        names.push_back(model.name);
     return names;
 }
 
-constexpr double kPieceScale = 1.2;   // the scene draws every piece at this scale
+using scenefacts::kPieceScale;        // the scene draws every piece at this scale
 constexpr double kSquare = 2.475;     // width of one square in world units
 
 struct FileDeleter {

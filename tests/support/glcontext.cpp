@@ -1,7 +1,9 @@
+// The tests' context through the program's own start-up (app/glwindow).
 #include "support/glcontext.h"
 
+#include "app/glwindow.h"
+
 #include <GL/glew.h>
-#include <GL/freeglut.h>
 #include <IL/il.h>
 
 #include <cstdio>
@@ -16,14 +18,12 @@ int EnsureGLContext(int width, int height)
     char name[] = "quillmoor_tests";
     char* argv[] = {name, nullptr};
     ilInit();
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
-    glutInitWindowSize(width, height);
-    window = glutCreateWindow("quillmoor test");
-    if (glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "test context: glewInit failed\n");
+    const GLWindow opened = OpenGLWindow(argc, argv, "quillmoor test", width, height);
+    if (!opened.Ready()) {
+        std::fprintf(stderr, "test context: glewInit failed: %s\n", opened.GlewError().c_str());
         std::abort();
     }
+    window = opened.id;
     glViewport(0, 0, width, height);
     return window;
 }

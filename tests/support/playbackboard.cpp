@@ -1,5 +1,6 @@
 #include "support/playbackboard.h"
 
+#include "app/scenefacts.h"
 #include "chess/object3d.h"
 #include "support/glcontext.h"
 #include "support/process.h"
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const kModelFiles[] = {"chessboard", "skybox",   "b_pawn",   "w_pawn",   "b_castle",
-                                   "w_castle",   "b_knight", "w_knight", "b_bishop", "w_bishop",
-                                   "b_king",     "w_king",   "b_queen",  "w_queen"};
-
 
 // The kind of the piece that starts on this square of the back rank.
 char BackRankKind(char column)
@@ -53,9 +49,9 @@ bool WriteQuadModel(const std::string& path, const std::vector<QuadMesh>& meshes
 
 void WriteFixtureModels(const std::string& folder)
 {
-    for (const char* name : kModelFiles)
-        if (!WriteQuadModel(folder + "/" + name + ".3ds", {{-0.5f, 0.0f, 0.5f, 1.0f}}))
-            throw std::runtime_error(std::string("cannot write the model ") + name);
+    for (const scenefacts::ModelFile& model : scenefacts::kModelFiles)
+        if (!WriteQuadModel(folder + "/" + model.name + ".3ds", {{-0.5f, 0.0f, 0.5f, 1.0f}}))
+            throw std::runtime_error(std::string("cannot write the model ") + model.name);
 }
 
 PlaybackBoard::PlaybackBoard(const std::string& gamePlanText)

@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include "platform/spawn.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,44 +16,25 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
-int DecodeStatus(int status)
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& workingDir,
+            const std::vector<std::string>& extraEnv, const std::string& outPath, const std::string& errPath)
 {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
-int Spawn(const std::vector<std::string>& argv, const std::string& workingDir,
-          const std::vector<std::string>& extraEnv, const std::string& outPath, const std::string& errPath)
-{
-    const pid_t pid = fork();
+    SpawnOptions options;
+    options.workingDir = workingDir;
+    options.extraEnv = extraEnv;
+    // Its own group, so a kill reaches whatever the child started too.
+    options.ownProcessGroup = true;
+    options.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    options.stdoutFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    options.stderrFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = SpawnProgram(argv, options);
+    for (const int fd : {options.stdinFd, options.stdoutFd, options.stderrFd})
+        if (fd >= 0)
+            close(fd);
     if (pid < 0)
         throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (chdir(workingDir.c_str()) != 0)
-            _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const std::string& entry : extraEnv)
-            putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
     return pid;
 }
 
@@ -99,7 +82,7 @@ ProcessResult RunningProcess::Wait(int timeoutSeconds)
         finished = true;
     }
     ProcessResult result;
-    result.exitStatus = DecodeStatus(status);
+    result.exitStatus = DecodeWaitStatus(status);
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

@@ -1,14 +1,15 @@
-// A private virtual X server (Xvfb) for one test, so window tests see only their own windows and
-// know the screen size. Ends with the object. It never resets (-noreset): a reset when the last client
-// leaves would refuse a client connecting at that moment.
+// A private virtual X server for one test (the recorder's, platform/virtualdisplay), so window tests see
+// only their own windows and know the screen size. Ends with the object. Adds the test's commands.
 #pragma once
+
+#include "platform/virtualdisplay.h"
 
 #include <string>
 
 class XServer {
 public:
+    // Throws when the server does not start.
     explicit XServer(int width = 1280, int height = 1024);
-    ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
@@ -20,6 +21,6 @@ public:
     std::string WaitForWindow(const std::string& title, int timeoutSeconds = 30) const;
 
 private:
-    int pid = -1;
+    CVirtualDisplay server;
     std::string display;
 };

@@ -4,6 +4,7 @@
 // playback board and process runner, and Google Benchmark; owns only its measurements.
 #include "app/chessscene.h"
 #include "app/gldefaults.h"
+#include "app/scenefacts.h"
 #include "chess/object3d.h"
 #include "model/modelloader.h"
 #include "support/glcontext.h"
@@ -292,22 +293,19 @@ void BM_PlaybackUpdate(benchmark::State& state)
     }
 }
 
-const char* const kModels[] = {"chessboard", "skybox", "b_pawn", "w_pawn", "b_castle", "w_castle", "b_knight",
-                               "w_knight",   "b_bishop", "w_bishop", "b_king", "w_king", "b_queen", "w_queen"};
-
 // One model file with its textures (the path as board setup hands it to the loader); every load makes
 // new GL objects, so each is loaded once.
 void BM_LoadModel(benchmark::State& state)
 {
-    const std::string path = std::string("models/") + kModels[state.range(0)] + ".3ds";
+    const std::string path = std::string("models/") + scenefacts::kModelFiles[state.range(0)].name + ".3ds";
     for (auto _ : state) {
         QuietStdout quiet;
         C3DModel model;
         const Clock::time_point start = Clock::now();
         model.Load(path.c_str());
-        table[std::string("load ") + kModels[state.range(0)]] = SecondsSince(start) * 1e3;
+        table[std::string("load ") + scenefacts::kModelFiles[state.range(0)].name] = SecondsSince(start) * 1e3;
     }
-    state.SetLabel(kModels[state.range(0)]);
+    state.SetLabel(scenefacts::kModelFiles[state.range(0)].name);
 }
 
 void RegisterAll()
@@ -329,7 +327,7 @@ void RegisterAll()
     benchmark::RegisterBenchmark("PlaybackUpdate", BM_PlaybackUpdate)
         ->Arg(40)->Arg(400)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("LoadModel", BM_LoadModel)
-        ->DenseRange(0, 13)->Iterations(1)->UseRealTime()->Unit(kMillisecond);
+        ->DenseRange(0, scenefacts::kModelCount - 1)->Iterations(1)->UseRealTime()->Unit(kMillisecond);
 }
 
 // The real program, left running for a while in the runnable folder: its peak resident memory.
@@ -353,14 +351,14 @@ void PrintTable()
         table["ratio frame at rest / floor 1024x768"] = frame->second / floor->second;
     double loads = 0.0;
     int loaded = 0;
-    for (const char* model : kModels) {
-        const auto load = table.find(std::string("load ") + model);
+    for (const scenefacts::ModelFile& model : scenefacts::kModelFiles) {
+        const auto load = table.find(std::string("load ") + model.name);
         if (load != table.end()) {
             loads += load->second;
             ++loaded;
         }
     }
-    if (loaded == int(std::size(kModels)))
+    if (loaded == scenefacts::kModelCount)
         table["load: all fourteen models"] = loads;
 
     double load[3] = {};

@@ -1,12 +1,15 @@
-// quillmoor-modelgen: writes the fourteen 3DS models and their PNG textures into one folder.
+// quillmoor-modelgen: writes the fourteen 3DS models and their PNG textures into one folder. The models'
+// names are the program's own table (app/scenefacts.h).
 // Usage: quillmoor-modelgen <folder>. The output is the same, byte for byte, on every run.
 #include <IL/il.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/scenefacts.h"
 #include "file3ds.h"
 #include "pieces.h"
 #include "platform/cmdline.h"
@@ -40,15 +43,23 @@ Image PieceWoodImage(const WoodStyle& style)
     return image;
 }
 
-struct PieceFile {
-    const char* stem;
-    PieceKind kind;
-};
+// The shape of a piece named by its FEN letter in the model table.
+PieceKind KindOf(char piece)
+{
+    switch (std::tolower(static_cast<unsigned char>(piece))) {
+    case 'p': return PieceKind::Pawn;
+    case 'r': return PieceKind::Rook;
+    case 'n': return PieceKind::Knight;
+    case 'b': return PieceKind::Bishop;
+    case 'q': return PieceKind::Queen;
+    default: return PieceKind::King;
+    }
+}
 
-const PieceFile kPieces[6] = {
-    {"pawn", PieceKind::Pawn},     {"castle", PieceKind::Rook}, {"knight", PieceKind::Knight},
-    {"bishop", PieceKind::Bishop}, {"king", PieceKind::King},   {"queen", PieceKind::Queen},
-};
+std::string ModelFilePath(const std::string& folder, scenefacts::ModelIndex model)
+{
+    return folder + "/" + scenefacts::kModelFiles[model].name + ".3ds";
+}
 
 bool Save(const std::string& path, const std::vector<MaterialSpec>& materials, const std::vector<MeshSpec>& meshes)
 {
@@ -81,8 +92,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillmoor-modelgen: cannot write the textures into %s\n", folder.c_str());
         return 1;
     }
-    if (!Save(folder + "/chessboard.3ds", board.materials, board.meshes) ||
-        !Save(folder + "/skybox.3ds", sky.materials, sky.meshes))
+    if (!Save(ModelFilePath(folder, scenefacts::kChessboard), board.materials, board.meshes) ||
+        !Save(ModelFilePath(folder, scenefacts::kSkybox), sky.materials, sky.meshes))
         return 1;
 
     // Boxwood for White, ebony for Black: one geometry, two woods.
@@ -95,16 +106,20 @@ int main(int argc, char** argv)
     }
     const std::vector<MaterialSpec> white = {{"boxwood", "boxwood.png", {0.95, 0.85, 0.65}}};
     const std::vector<MaterialSpec> black = {{"ebony", "ebony.png", {0.25, 0.17, 0.12}}};
-    for (const PieceFile& piece : kPieces) {
-        Solid shape = PieceSolid(piece.kind);
-        MeshBuilder whiteMesh;
-        whiteMesh.AddSolid(shape);
+    // Every piece of the program's model table, White's and Black's from one geometry.
+    for (int model = 0; model < scenefacts::kModelCount; ++model) {
+        const char piece = scenefacts::kModelFiles[model].piece;
+        if (piece == 0)
+            continue;
+        const bool isWhite = std::isupper(static_cast<unsigned char>(piece)) != 0;
+        Solid shape = PieceSolid(KindOf(piece));
         // Black's pieces face the other way: turned half round, not mirrored, so windings hold.
-        TurnAboutZ(shape, 2);
-        MeshBuilder blackMesh;
-        blackMesh.AddSolid(shape);
-        if (!Save(folder + "/w_" + piece.stem + ".3ds", white, {{"piece", "boxwood", whiteMesh}}) ||
-            !Save(folder + "/b_" + piece.stem + ".3ds", black, {{"piece", "ebony", blackMesh}}))
+        if (!isWhite)
+            TurnAboutZ(shape, 2);
+        MeshBuilder mesh;
+        mesh.AddSolid(shape);
+        if (!Save(ModelFilePath(folder, static_cast<scenefacts::ModelIndex>(model)), isWhite ? white : black,
+                  {{"piece", isWhite ? "boxwood" : "ebony", mesh}}))
             return 1;
     }
     return 0;

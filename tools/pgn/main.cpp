@@ -5,6 +5,8 @@
 #include "pgn/planwriter.h"
 #include "platform/printable.h"
 
+#include "platform/atomicfile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +42,8 @@ std::string GameName(const std::string& path, size_t number, const PgnGame& game
     return "game " + std::to_string(number) + " of " + path + " (" + PrintableText(game.Players()) + ")";
 }
 
-// Where the result goes: standard output, or a file that is written under a temporary name beside it
-// and renamed at the end, so a failure leaves any earlier file as it was.
+// Where the result goes: standard output, or a file written atomically (platform/atomicfile), so a failure
+// leaves any earlier file as it was.
 std::string outputPath;
 
 int WriteOutput(const std::string& text)
@@ -51,24 +53,9 @@ int WriteOutput(const std::string& text)
             return Fail(std::string("cannot write the output: ") + std::strerror(errno));
         return 0;
     }
-    std::string temp = outputPath + ".tmp-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return Fail("cannot write " + outputPath + ": " + std::strerror(errno));
-    // mkstemp makes the file private; the plan gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* file = fdopen(fd, "w");
-    bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = file && std::fclose(file) == 0 && ok;
-    if (!file)
-        close(fd);
-    if (!ok || std::rename(temp.c_str(), outputPath.c_str()) != 0) {
-        const int cause = errno;
-        std::remove(temp.c_str());
-        return Fail("cannot write " + outputPath + ": " + std::strerror(cause));
-    }
+    std::string error;
+    if (!WriteFileAtomically(outputPath, text, error))
+        return Fail(error);
     return 0;
 }
 

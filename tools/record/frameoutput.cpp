@@ -1,12 +1,14 @@
-// Frame output: ffmpeg started with fork/exec (no shell), fed on a pipe, its messages kept in a file
+// Frame output: ffmpeg started through platform/spawn (no shell), fed on a pipe, its messages kept in a file
 // for the one line we report; PNG files saved under a hidden temporary name and renamed.
 #include "frameoutput.h"
+
+#include "platform/atomicfile.h"
+#include "platform/spawn.h"
 
 #include <IL/il.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -46,20 +47,6 @@ bool WriteAll(int fd, const unsigned char* data, size_t size)
 
 } // namespace
 
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        struct stat info {};
-        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "";
-}
-
 CFrameOutput::~CFrameOutput()
 {
     Abandon();
@@ -74,24 +61,13 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
         error = "ffmpeg is not installed (Debian package ffmpeg)";
         return false;
     }
-    // The temporary name keeps the .mp4 ending and lies beside the final one, so the rename stays
-    // within one file system.
-    std::string temp = path + ".tmp-XXXXXX.mp4";
-    const int fd = mkstemps(temp.data(), 4);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    // The temporary name keeps the .mp4 ending and lies beside the final one.
+    if (!CreateTemporaryBeside(path, ".mp4", tempPath, error))
         return false;
-    }
-    // mkstemps makes the file private; the video gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    tempPath = temp;
     videoPath = path;
 
     std::string log = "/tmp/quillmoor-record-ffmpeg-XXXXXX";
-    const int logFd = mkstemp(log.data());
+    const int logFd = mkostemp(log.data(), O_CLOEXEC);
     if (logFd < 0) {
         error = std::string("cannot create a temporary file: ") + std::strerror(errno);
         Abandon();
@@ -99,8 +75,9 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
     }
     encoderLog = log;
 
+    // Our end of the pipe is close-on-exec, so ffmpeg sees the end of its input when we close it.
     int input[2];
-    if (pipe(input) != 0) {
+    if (pipe2(input, O_CLOEXEC) != 0) {
         error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
         close(logFd);
         Abandon();
@@ -108,40 +85,31 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string rate = std::to_string(fps);
-    std::vector<std::string> argv = {ffmpeg,  "-hide_banner", "-loglevel", "error", "-y",
-                                     "-f",    "rawvideo",     "-pix_fmt",  "rgb24", "-s",
-                                     size,    "-r",           rate,        "-i",    "-",
-                                     "-vf",   "vflip",        "-c:v",      "libx264", "-pix_fmt",
-                                     "yuv420p", "-f",         "mp4",       tempPath};
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-
-    encoder = fork();
-    if (encoder == 0) {
-        // Its own process group: a Ctrl-C reaches the recorder alone, which then stops ffmpeg itself.
-        // Should the recorder die without that, the kernel stops ffmpeg.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(input[0], 0);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(logFd, 2);
-        close(input[1]);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    SpawnOptions child;
+    child.stdinFd = input[0];
+    child.stdoutFd = quiet;
+    child.stderrFd = logFd;
+    // Its own process group: a Ctrl-C reaches the recorder alone, which then stops ffmpeg itself.
+    // Should the recorder die without that, the kernel stops ffmpeg.
+    child.ownProcessGroup = true;
+    child.parentDeathSignal = SIGKILL;
+    encoder = SpawnProgram({ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+                            "rgb24", "-s", size, "-r", rate, "-i", "-", "-vf", "vflip", "-c:v", "libx264",
+                            "-pix_fmt", "yuv420p", "-f", "mp4", tempPath},
+                           child);
+    const int spawnError = errno;
     close(input[0]);
     close(logFd);
+    if (quiet >= 0)
+        close(quiet);
     if (encoder < 0) {
-        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        error = std::string("cannot start ffmpeg: ") + std::strerror(spawnError);
         close(input[1]);
         Abandon();
         return false;
     }
     pipeFd = input[1];
-    fcntl(pipeFd, F_SETFD, FD_CLOEXEC);
     RememberForCrash(tempPath, encoder);
     return true;
 }
@@ -206,8 +174,8 @@ bool CFrameOutput::Finish(std::string& error)
     }
     if (!StopEncoder(error))
         return false;
-    if (std::rename(tempPath.c_str(), videoPath.c_str()) != 0) {
-        error = "cannot write " + videoPath + ": " + std::strerror(errno);
+    if (!ReplaceWithTemporary(tempPath, videoPath, error)) {
+        tempPath.clear();
         Abandon();
         return false;
     }
@@ -225,17 +193,15 @@ bool CFrameOutput::StopEncoder(std::string& error)
     }
     if (encoder <= 0)
         return true;
-    int status = 0;
-    while (waitpid(encoder, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = WaitForProgram(encoder);
     encoder = -1;
     const std::string message = EncoderMessage();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (status == 0)
         return true;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+    if (status == 127)
         error = "cannot run ffmpeg";
-    else if (WIFSIGNALED(status))
-        error = "ffmpeg ended early, killed by signal " + std::to_string(WTERMSIG(status));
+    else if (status > 128)
+        error = "ffmpeg ended early, killed by signal " + std::to_string(status - 128);
     else
         error = "ffmpeg failed" + (message.empty() ? std::string() : ": " + message);
     Abandon();

@@ -46,6 +46,3 @@ private:
     std::vector<char> imageTempName;
     unsigned int image = 0;
 };
-
-// The full path of a program found on PATH, or "".
-std::string FindProgram(const std::string& name);

@@ -4,13 +4,15 @@
 #include "consolecapture.h"
 #include "frameoutput.h"
 #include "progressbar.h"
-#include "virtualdisplay.h"
 
 #include "app/chessscene.h"
 #include "app/gldefaults.h"
+#include "app/glwindow.h"
 #include "chess/object3d.h"
 #include "platform/cmdline.h"
 #include "platform/inputfile.h"
+#include "platform/spawn.h"
+#include "platform/virtualdisplay.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -256,20 +258,15 @@ bool OpenScene(CChessScene& scene, const Options& options, std::string& error)
     int argc = 1;
     char name[] = "quillmoor-record";
     char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
-    glutInitWindowSize(options.width, options.height);
-    glutCreateWindow("Quillmoor record");
+    const GLWindow window = OpenGLWindow(argc, argv, "Quillmoor record", options.width, options.height);
     // The frame loop draws by itself; the toolkit's own redisplay and reshape are not wanted.
     glutDisplayFunc(IgnoreDisplay);
     glutReshapeFunc(IgnoreReshape);
-
-    const GLenum glewResult = glewInit();
-    if (glewResult != GLEW_OK) {
-        error = std::string("GLEW: ") + reinterpret_cast<const char*>(glewGetErrorString(glewResult));
+    if (!window.Ready()) {
+        error = "GLEW: " + window.GlewError();
         return false;
     }
-    if (!GLEW_ARB_depth_texture || !GLEW_ARB_shadow) {
+    if (!HasShadowMapSupport()) {
         error = "the OpenGL driver lacks depth textures with shadow comparison";
         return false;
     }
@@ -383,8 +380,11 @@ int main(int argc, char** argv)
     for (const int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(fatal, CrashCleanup);
     const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !virtualDisplay.Start(options.width, options.height, error))
-        return Fail(error);
+    if (!display || !*display) {
+        if (!virtualDisplay.Start(options.width, options.height, error))
+            return Fail(error);
+        setenv("DISPLAY", virtualDisplay.Display().c_str(), 1);
+    }
 
     // Like the program, the recorder never destroys its hub: its GL objects go with the context.
     CChessScene& scene = *new CChessScene();

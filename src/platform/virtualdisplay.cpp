@@ -1,15 +1,14 @@
 // Starting Xvfb with -displayfd: the server writes the display number it chose to a pipe when ready.
-#include "virtualdisplay.h"
+#include "platform/virtualdisplay.h"
+
+#include "platform/spawn.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -21,43 +20,37 @@ CVirtualDisplay::~CVirtualDisplay()
 {
     if (pid > 0) {
         kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        WaitForProgram(pid);
     }
 }
 
 bool CVirtualDisplay::Start(int width, int height, std::string& error)
 {
+    // The read end stays out of the server; the write end is the one descriptor it inherits on purpose.
     int ready[2];
-    if (pipe(ready) != 0) {
+    if (pipe(ready) != 0 || fcntl(ready[0], F_SETFD, FD_CLOEXEC) != 0) {
         error = std::string("cannot start Xvfb: ") + std::strerror(errno);
         return false;
     }
-    const std::string fd = std::to_string(ready[1]);
+    const int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-
-    pid = fork();
-    if (pid == 0) {
-        // Its own process group: a Ctrl-C reaches the recorder alone, which then ends the server.
-        // Should the recorder die without that, the kernel ends the server.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(ready[0]);
-        const int quiet = open("/dev/null", O_RDWR);
-        dup2(quiet, 0);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    SpawnOptions options;
+    options.stdinFd = options.stdoutFd = options.stderrFd = quiet;
+    // Its own process group: a Ctrl-C reaches the caller alone, which then ends the server. Should the
+    // caller die without that, the kernel ends the server.
+    options.ownProcessGroup = true;
+    options.parentDeathSignal = SIGTERM;
+    // -noreset: a reset when the last client leaves would refuse a client connecting at that moment.
+    pid = SpawnProgram({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                        "-noreset"},
+                       options);
+    const int spawnError = errno;
     close(ready[1]);
+    if (quiet >= 0)
+        close(quiet);
     if (pid < 0) {
         close(ready[0]);
-        error = std::string("cannot start Xvfb: ") + std::strerror(errno);
+        error = std::string("cannot start Xvfb: ") + std::strerror(spawnError);
         return false;
     }
 
@@ -74,6 +67,6 @@ bool CVirtualDisplay::Start(int width, int height, std::string& error)
         error = "there is no display and Xvfb did not start (Debian package xvfb)";
         return false;
     }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    display = ":" + number;
     return true;
 }
