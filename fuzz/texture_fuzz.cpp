@@ -1,9 +1,11 @@
-// Fuzz target: arbitrary bytes as a texture image through C3DModel::LoadTexture: DevIL's loading, the
-// conversion to 8-bit colour and the mipmapped upload into a hidden GLUT window's context. Uses the
-// texture loader; deletes the texture each input made.
+// Fuzz target: arbitrary bytes as a texture image through C3DModel::LoadTexture as the program takes it:
+// the header checks, DevIL's loading and the conversion to 8-bit colour in the decoding child of one
+// session (replaced whenever an input ends it), and the mipmapped upload into a hidden GLUT window's
+// context. Uses the texture loader; deletes the texture each input made.
 //
 // DevIL picks its reader by the file name's extension, so the first byte picks the extension and the
 // rest is the file.
+#include "model/imagedecoder.h"
 #include "model/modelloader.h"
 #include "support/glcontext.h"
 
@@ -21,8 +23,10 @@ const char* const kExtensions[] = {"png", "bmp", "tga", "jpg", "pcx", "gif", "dd
 constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
 
 std::string folder;
+ImageDecoderSession* decoding = nullptr; // ended (and its child reaped) at exit
 
 void RemoveFolder() { rmdir(folder.c_str()); }
+void EndDecoding() { delete decoding; }
 
 } // namespace
 
@@ -34,6 +38,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     folder = name;
     std::atexit(RemoveFolder);
+    decoding = new ImageDecoderSession();
+    std::atexit(EndDecoding);
     return 0;
 }
 

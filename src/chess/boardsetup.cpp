@@ -5,6 +5,7 @@
 #include "app/scenefacts.h"
 
 #include "chess/object3d.h"
+#include "model/imagedecoder.h"
 #include "model/modelloader.h"
 
 #include <string>
@@ -63,8 +64,10 @@ int CChessScene::SetupBoard()
     camera->SetPitch(30);
     camera->SetYawSpeed(10);
 
-    // A model that cannot be loaded ends the process, before any piece exists.
+    // A model that cannot be loaded ends the process, before any piece exists. One image decoder
+    // serves every texture of the fourteen models.
     models.clear();
+    ImageDecoderSession decoding;
     for (int model = 0; model < kModelCount; ++model) {
         models.push_back(std::make_unique<C3DModel>());
         models.back()->Load(PlatformPath(ModelPath(static_cast<ModelIndex>(model))).c_str());

@@ -150,6 +150,49 @@ Lib3dsFile* ReadModelBytes(const std::string& bytes)
     return file;
 }
 
+// The mesh that an object node builds, or null: none for other nodes, "$$$DUMMY", a name that finds no
+// mesh, a mesh marked in its user field, or one without faces.
+Lib3dsMesh* MeshOfNode(Lib3dsFile* file, Lib3dsNode* node)
+{
+    if (node->type != LIB3DS_OBJECT_NODE || std::strcmp(node->name, "$$$DUMMY") == 0)
+        return nullptr;
+    // An empty morph name names no mesh (it would otherwise find a mesh without a name).
+    Lib3dsMesh* mesh = nullptr;
+    if (node->data.object.morph[0] != '\0')
+        mesh = lib3ds_file_mesh_by_name(file, node->data.object.morph);
+    if (mesh == nullptr)
+        mesh = lib3ds_file_mesh_by_name(file, node->name);
+    if (mesh == nullptr || mesh->user.p != nullptr || mesh->faces == 0 || mesh->faceL == nullptr)
+        return nullptr;
+    return mesh;
+}
+
+// The texture map's file name of the material of the mesh's first face, or null when it has none.
+const char* TextureMapName(Lib3dsFile* file, const Lib3dsMesh* mesh)
+{
+    const char* materialName = mesh->faceL[0].material;
+    const Lib3dsMaterial* material =
+        materialName[0] != '\0' ? lib3ds_file_material_by_name(file, materialName) : nullptr;
+    if (material == nullptr || material->texture1_map.name[0] == '\0' || material->texture1_map.user.p != nullptr)
+        return nullptr;
+    return material->texture1_map.name;
+}
+
+// The image's path in the texture folder, spelt as on disk; false for a map name that is no safe file name
+// (texname then holds the name as the model spells it, for the message).
+bool TexturePath(const char* mapName, char* texname, std::size_t size)
+{
+    std::snprintf(texname, size, "%s/%s", textureFolder, mapName);
+    if (!IsSafeFileName(mapName))
+        return false;
+    if (!IsRegularFile(texname)) {
+        const std::string other = FindIgnoringCase(textureFolder, mapName);
+        if (!other.empty())
+            std::snprintf(texname, size, "%s/%s", textureFolder, other.c_str());
+    }
+    return true;
+}
+
 } // namespace
 
 C3DModel::C3DModel() = default;
@@ -197,26 +240,29 @@ int C3DModel::Build(Lib3dsFile* file, const char* path)
         }
     }
     for (Lib3dsNode* node = modelf->nodes; node != nullptr; node = node->next)
+        PrefetchTextures(node);
+    for (Lib3dsNode* node = modelf->nodes; node != nullptr; node = node->next)
         BuildMesh(node);
     return 0;
+}
+
+void C3DModel::PrefetchTextures(Lib3dsNode* node)
+{
+    for (Lib3dsNode* child = node->childs; child != nullptr; child = child->next)
+        PrefetchTextures(child);
+    const Lib3dsMesh* mesh = MeshOfNode(modelf, node);
+    const char* mapName = mesh != nullptr ? TextureMapName(modelf, mesh) : nullptr;
+    char texname[1024];
+    if (mapName != nullptr && TexturePath(mapName, texname, sizeof texname))
+        PrefetchTexture(texname);
 }
 
 int C3DModel::BuildMesh(Lib3dsNode* node)
 {
     for (Lib3dsNode* child = node->childs; child != nullptr; child = child->next)
         BuildMesh(child);
-    if (node->type != LIB3DS_OBJECT_NODE || std::strcmp(node->name, "$$$DUMMY") == 0)
-        return 0;
-
-    // An empty morph name names no mesh (it would otherwise find a mesh without a name).
-    Lib3dsMesh* mesh = nullptr;
-    if (node->data.object.morph[0] != '\0')
-        mesh = lib3ds_file_mesh_by_name(modelf, node->data.object.morph);
+    Lib3dsMesh* mesh = MeshOfNode(modelf, node);
     if (mesh == nullptr)
-        mesh = lib3ds_file_mesh_by_name(modelf, node->name);
-    if (mesh == nullptr || mesh->user.p != nullptr)
-        return 0;
-    if (mesh->faces == 0 || mesh->faceL == nullptr)
         return 0;
     if (!FacesInsidePointList(mesh)) {
         std::printf("Vardoplex: Error: Mesh %s of 3DS modelf %s names a point beyond its point list; "
@@ -249,28 +295,17 @@ int C3DModel::BuildMesh(Lib3dsNode* node)
 
 int C3DModel::LoadMeshTexture(Lib3dsMesh* mesh)
 {
-    const char* materialName = mesh->faceL[0].material;
-    Lib3dsMaterial* material =
-        materialName[0] != '\0' ? lib3ds_file_material_by_name(modelf, materialName) : nullptr;
-    if (material == nullptr || material->texture1_map.name[0] == '\0' ||
-        material->texture1_map.user.p != nullptr)
+    const char* mapName = TextureMapName(modelf, mesh);
+    if (mapName == nullptr)
         return 0;
-
-    const char* mapName = material->texture1_map.name;
     std::printf("%s", mapName);
     char texname[1024];
-    std::snprintf(texname, sizeof texname, "%s/%s", textureFolder, mapName);
     int TextureID = 0;
-    bool loaded = false;
-    if (IsSafeFileName(mapName)) {
-        if (!IsRegularFile(texname)) {
-            const std::string other = FindIgnoringCase(textureFolder, mapName);
-            if (!other.empty())
-                std::snprintf(texname, sizeof texname, "%s/%s", textureFolder, other.c_str());
-        }
-        loaded = LoadTexture(texname, &TextureID) == 0;
-    }
+    std::string why;
+    const bool loaded = TexturePath(mapName, texname, sizeof texname) && LoadTexture(texname, &TextureID, &why) == 0;
     if (!loaded)
         std::printf("Load of texture %s die not succeed! File not found!", texname);
+    if (!why.empty())
+        std::printf("\nVardoplex: Error: %s.\n", why.c_str());
     return TextureID;
 }

@@ -28,8 +28,10 @@ public:
     int Build(Lib3dsFile* file, const char* path);
 
     // Loads one image into a new mipmapped, repeating texture, left bound to GL_TEXTURE_2D.
-    // Returns 0 and stores the name, or -1 with *textureName untouched and no texture created.
-    int LoadTexture(const char* path, int* textureName);
+    // Returns 0 and stores the name, or -1 with *textureName untouched and no texture created. When the
+    // file is no regular file, or its decoder failed (crashed, too large, out of time), *why (if given)
+    // says so in a sentence that names the file; else it is untouched.
+    int LoadTexture(const char* path, int* textureName, std::string* why = nullptr);
 
     // Triples (texture name or 0, vertex buffer name, face count), one per built mesh, in build order.
     const std::vector<int>* GetDrawList() const { return &drawList; }
@@ -37,6 +39,10 @@ public:
     Lib3dsFile* modelf = nullptr;
 
 private:
+    // Has the image decoder start on every texture of the node's subtree, in the order BuildMesh loads them.
+    void PrefetchTextures(Lib3dsNode* node);
+    // Has the image decoder start on the image now, if it passes the header checks (texture loader).
+    void PrefetchTexture(const char* path);
     // Builds the node's subtree, children first. Returns 0, or -1 when the vertex upload failed.
     int BuildMesh(Lib3dsNode* node);
     // The texture of the mesh's first face's material, or 0; prints the texture lines.

@@ -1,63 +1,37 @@
-// The texture loader: one image file read by DevIL becomes one mipmapped, repeating GL texture.
-// Creates the texture and hands its name to the caller; keeps nothing. Uses DevIL, GLU and the image
-// header checks.
+// The texture loader: one image file becomes one mipmapped, repeating GL texture. The image is checked by
+// its header, decoded by DevIL in a child process and uploaded here. Creates the texture and hands its name
+// to the caller; keeps nothing. Uses the input-file check, the image header checks, the image decoder and GLU.
 #include "model/modelloader.h"
 
 #include "model/imagecheck.h"
+#include "model/imagedecoder.h"
+#include "platform/inputfile.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
-#include <IL/il.h>
 
-namespace {
-
-ILint Channels(ILint format)
+void C3DModel::PrefetchTexture(const char* path)
 {
-    switch (format) {
-    case IL_RGBA: case IL_BGRA: return 4;
-    case IL_RGB: case IL_BGR: return 3;
-    case IL_LUMINANCE_ALPHA: return 2;
-    default: return 1;
+    if (IsSoundForDevil(path))
+        PrefetchImage(path);
+}
+
+int C3DModel::LoadTexture(const char* path, int* textureName, std::string* why)
+{
+    // A folder, a FIFO or a device under an image's name is no image: said so, and never opened.
+    const std::string instead = DescribeUnfitInput(path, kLargestImageFile);
+    if (!instead.empty()) {
+        if (why != nullptr)
+            *why = instead;
+        return -1;
     }
-}
-
-bool HasAlpha(ILint format)
-{
-    return format == IL_RGBA || format == IL_BGRA || format == IL_LUMINANCE_ALPHA;
-}
-
-// The upload hands OpenGL bytes with DevIL's format. A palette image (indices) or one with more than
-// 8 bits per channel would give a garbled texture that way, so such images become 8-bit RGB or RGBA.
-bool MakeEightBitColour()
-{
-    const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
-    if (format == IL_COLOUR_INDEX) {
-        const ILint palette = ilGetInteger(IL_PALETTE_TYPE);
-        const bool alpha = palette == IL_PAL_RGBA32 || palette == IL_PAL_BGRA32;
-        if (ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE)
-            return false;
-    } else if (ilGetInteger(IL_IMAGE_BPC) != 1 || ilGetInteger(IL_IMAGE_BPP) != Channels(format)) {
-        if (ilConvertImage(HasAlpha(format) ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE)
-            return false;
-    }
-    // DevIL can name a format whose pixels are wider than the bytes it holds (a 16-bit TGA read as BGR
-    // with 2 bytes per pixel); the upload would read past the pixels, so such an image is refused.
-    const long long pixels = static_cast<long long>(ilGetInteger(IL_IMAGE_WIDTH)) * ilGetInteger(IL_IMAGE_HEIGHT);
-    return ilGetInteger(IL_IMAGE_BPC) == 1 && ilGetInteger(IL_IMAGE_BPP) == Channels(ilGetInteger(IL_IMAGE_FORMAT)) &&
-           static_cast<long long>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) >= pixels * ilGetInteger(IL_IMAGE_BPP);
-}
-
-} // namespace
-
-int C3DModel::LoadTexture(const char* path, int* textureName)
-{
     if (!IsSoundForDevil(path))
         return -1;
-    ILuint ImageName = 0;
-    ilGenImages(1, &ImageName);
-    ilBindImage(ImageName);
-    if (!ilLoadImage(path) || !MakeEightBitColour()) {
-        ilDeleteImage(ImageName);
+    DecodedImage image;
+    std::string failure;
+    if (DecodeImage(path, &image, &failure) != DecodeResult::kDecoded) {
+        if (why != nullptr && !failure.empty())
+            *why = std::string(path) + ": " + failure;
         return -1;
     }
 
@@ -74,12 +48,10 @@ int C3DModel::LoadTexture(const char* path, int* textureName)
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, ilGetInteger(IL_IMAGE_BPP), ilGetInteger(IL_IMAGE_WIDTH),
-                      ilGetInteger(IL_IMAGE_HEIGHT), ilGetInteger(IL_IMAGE_FORMAT), GL_UNSIGNED_BYTE,
-                      ilGetData());
+    gluBuild2DMipmaps(GL_TEXTURE_2D, image.bytesPerPixel, image.width, image.height, GLenum(image.format),
+                      GL_UNSIGNED_BYTE, image.pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    ilDeleteImage(ImageName);
     *textureName = int(textureId);
     return 0;
 }

@@ -2,9 +2,12 @@
 // holds afterwards, its wrapping, and what a failed load leaves behind.
 #include "model/modelloader.h"
 #include "support/glcontext.h"
+#include "support/tempdir.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -236,6 +239,34 @@ TEST(TextureTest, CoordinatesOutsideZeroToOneRepeat)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(p[c], want[c], 2) << "pixel " << x << "," << y;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What is not a regular file is no image: the loader says what it is, opens nothing and decodes nothing
+// (a FIFO without a writer would block, a device would never end).
+TEST(TextureTest, NoRegularFileIsNoTextureAndTheReasonNamesIt)
+{
+    EnsureGLContext();
+    ScopedTempDir folder("quillmoor-texture");
+    const std::string directory = folder.path + "/folder.png";
+    const std::string fifo = folder.path + "/fifo.png";
+    const std::string device = folder.path + "/zero.png";
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    C3DModel model;
+    for (const std::string& path : {directory, fifo, device}) {
+        SCOPED_TRACE(path);
+        int name = 12345;
+        std::string why;
+        EXPECT_EQ(model.LoadTexture(path.c_str(), &name, &why), -1);
+        EXPECT_EQ(name, 12345);
+        EXPECT_EQ(why.rfind(path + " is a", 0), 0u) << why;
+        EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
     }
 }
 
