@@ -34,9 +34,9 @@ namespace {
 // for a GIF, PCX or TGA of a few bytes) makes DevIL's allocation fail instead of the machine's memory.
 constexpr unsigned long long kDecoderMemory = 1024ull << 20;
 
-// Time for one image. The largest accepted image decodes in a few seconds here even under load; a
-// decoder still working after this is caught in a loop (DevIL has readers that loop on damaged data),
-// and each such image may hold up the start-up this long.
+// Time for one image. The largest accepted image (an 8192 x 8192 RGBA PNG) decodes in about 5 s here at
+// a load average of 18; a decoder still working after twice that is caught in a loop (DevIL has readers
+// that loop on damaged data). Each such image holds up the start-up this long, once.
 constexpr int kDecoderSeconds = 10;
 
 // Longest path the child takes in a request; the texture path is built in 1024 characters.

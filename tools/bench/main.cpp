@@ -6,6 +6,7 @@
 #include "app/gldefaults.h"
 #include "app/scenefacts.h"
 #include "chess/object3d.h"
+#include "model/imagedecoder.h"
 #include "model/modelloader.h"
 #include "support/glcontext.h"
 #include "support/playbackboard.h"
@@ -293,8 +294,8 @@ void BM_PlaybackUpdate(benchmark::State& state)
     }
 }
 
-// One model file with its textures (the path as board setup hands it to the loader); every load makes
-// new GL objects, so each is loaded once.
+// One model file with its textures (the path as board setup hands it to the loader, and with an image
+// decoder session as board setup holds one); every load makes new GL objects, so each is loaded once.
 void BM_LoadModel(benchmark::State& state)
 {
     const std::string path = std::string("models/") + scenefacts::kModelFiles[state.range(0)].name + ".3ds";
@@ -302,7 +303,10 @@ void BM_LoadModel(benchmark::State& state)
         QuietStdout quiet;
         C3DModel model;
         const Clock::time_point start = Clock::now();
-        model.Load(path.c_str());
+        {
+            ImageDecoderSession decoding;
+            model.Load(path.c_str());
+        }
         table[std::string("load ") + scenefacts::kModelFiles[state.range(0)].name] = SecondsSince(start) * 1e3;
     }
     state.SetLabel(scenefacts::kModelFiles[state.range(0)].name);
