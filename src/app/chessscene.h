@@ -47,6 +47,13 @@ public:
     int UpdateCameraMatrices();
     int OnSpecialKey(int key, int x, int y);
     int OnKey(unsigned char key, int x, int y);
+    // Starts one move as a game-plan line does: the visible piece on the start square glides to the
+    // target square, where a visible piece (if any) is taken once the mover comes near.
+    int StartMove(int RowIndexStart, char ColumCharStart, int RowIndexStop, char ColumCharStop);
+    // The model of a piece named by its FEN letter ('P' white pawn, 'q' black queen); null for others.
+    C3DModel* PieceModel(char fenLetter) const;
+    // A new piece of that kind at the piece scale, owned by the hub and in no list until put there.
+    C3DObject* AddPiece(char fenLetter);
     // True once the game plan is read to its end (or there is none) and no piece glides or shrinks:
     // from then on the frames change only by the camera's turn.
     bool IsPlaybackOver() const;
@@ -70,6 +77,8 @@ public:
     FILE* gamePlan = nullptr;
     C3DObject* movingPiece = nullptr;
     C3DObject* capturedPiece = nullptr;
+    // The frame-rate read-out is drawn (callers that show their own text may switch it off).
+    bool showReadout = true;
 
 private:
     // The GL half of Init: defaults, shadow map, its framebuffer, light matrices. 0, or 1 if incomplete.

@@ -1,16 +1,120 @@
 // Process entry: the hub, the window and its context (app/glwindow), the GL defaults, the shader program
-// and the scene, then the toolkit's main loop for good.
+// and the scene, then the toolkit's main loop for good. Without arguments it is the plain replay of the working
+// folder's game plan; with arguments, the viewer of a PGN game (or the replay of a given plan) with the
+// content found beside the executable or in the installed data folder.
 #include "app/callbacks.h"
 #include "app/chessscene.h"
 #include "app/gldefaults.h"
 #include "app/glwindow.h"
+#include "pgn/pgnextract.h"
+#include "pgn/planwriter.h"
+#include "platform/cmdline.h"
+#include "platform/datadir.h"
+#include "viewer/viewer.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <IL/il.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ProgramHelp kHelp = {
+    "quillmoor",
+    "usage: quillmoor [options] [GAME.pgn]\n",
+    "Replays a game of chess in 3D. Without arguments: the plain replay of gameplan.txt in the working\n"
+    "folder. With a PGN file: the viewer of its first game (keys: H or F1 in the window).\n"
+    "  -g, --game=N     replay game N of the file (from 1; default 1)\n"
+    "  -l, --list       print the file's games (number, players, event, date, result) and exit\n"
+    "  -p, --plan=FILE  replay a game-plan file (one move a line, such as \"e2 e4\")\n"
+    "  -h, --help       print this help and exit\n"
+    "  -V, --version    print the version and exit\n"
+    "The models and shaders are found beside the program or in the installed data folder.\n"};
+
+// What the arguments asked for, ready before the window opens.
+struct ViewerStart {
+    std::vector<PgnGame> games;
+    const PgnGame* game = nullptr;
+    std::vector<PlyPlan> plan;
+    std::FILE* planFile = nullptr;  // --plan
+};
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "quillmoor: %s\n", message.c_str());
+    return 1;
+}
+
+// Options, the game and the content folder (made the working folder). Returns -1 to go on with the
+// window, otherwise the exit status.
+int PrepareViewer(int argc, char** argv, ViewerStart& start)
+{
+    long number = 1;
+    bool list = false;
+    std::string planPath;
+    const std::vector<option> options = LongOptions({{"game", required_argument, nullptr, 'g'},
+                                                     {"list", no_argument, nullptr, 'l'},
+                                                     {"plan", required_argument, nullptr, 'p'}});
+    const std::string shortOptions = ShortOptions("g:lp:");
+    int opt = 0;
+    while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
+        if (opt == 'g') {
+            if (!ParseNumber(optarg, 1, 1000000, number))
+                return UsageError(kHelp, "--game needs a game number from 1 up");
+        } else if (opt == 'l') {
+            list = true;
+        } else if (opt == 'p') {
+            planPath = optarg;
+        } else {
+            return HandleSharedOption(opt, kHelp);
+        }
+    }
+    if (argc - optind > 1)
+        return UsageError(kHelp, "give one PGN file");
+    const std::string path = optind < argc ? argv[optind] : "";
+    if (!planPath.empty() && (!path.empty() || list))
+        return UsageError(kHelp, "--plan replays a game plan; give no PGN file with it");
+    if (planPath.empty() && path.empty())
+        return UsageError(kHelp, "give a PGN file");
+
+    std::string error;
+    if (!planPath.empty()) {
+        start.planFile = std::fopen(planPath.c_str(), "r");
+        if (!start.planFile)
+            return Fail("cannot read " + planPath + ": " + std::strerror(errno));
+    } else {
+        if (!ReadPgnGames(path, start.games, error))
+            return Fail(error);
+        if (list) {
+            if (start.games.empty())
+                return Fail("no game in " + path);
+            std::fputs(GameList(start.games).c_str(), stdout);
+            return 0;
+        }
+        start.game = PickGame(start.games, static_cast<size_t>(number), path, error);
+        if (!start.game)
+            return Fail(error);
+        if (!PlanGame(*start.game, start.plan, error))
+            return Fail(GameName(path, static_cast<size_t>(number), *start.game) + ": " + error);
+    }
+
+    std::string folder;
+    if (!FindContentFolder(folder, error))
+        return Fail(error);
+    if (chdir(folder.c_str()) != 0)
+        return Fail("cannot use the folder " + folder + ": " + std::strerror(errno));
+    return -1;
+}
+
+} // namespace
 
 static void PrintVersions()
 {
@@ -21,10 +125,20 @@ static void PrintVersions()
 
 int main(int argc, char** argv)
 {
+    // With arguments the program reads its own options; the toolkit gets none of them.
+    ViewerStart start;
+    const bool viewing = argc > 1;
+    int toolkitArgc = viewing ? 1 : argc;
+    if (viewing) {
+        const int status = PrepareViewer(argc, argv, start);
+        if (status >= 0)
+            return status;
+    }
+
     scene = new CChessScene();
     ilInit();
 
-    const GLWindow window = OpenGLWindow(argc, argv, "Quillmoor", kWindowWidth, kWindowHeight);
+    const GLWindow window = OpenGLWindow(toolkitArgc, argv, "Quillmoor", kWindowWidth, kWindowHeight);
     if (!window.Ready()) {
         std::fprintf(stderr, "Error: %s\n", window.GlewError().c_str());
         glutDestroyWindow(window.id);
@@ -46,11 +160,25 @@ int main(int argc, char** argv)
     if (scene->Init() != 0)
         std::printf("Shadow framebuffer is not complete: the shadows will be missing or wrong.\n");
 
-    glutDisplayFunc(DisplayCallback);
-    glutReshapeFunc(ReshapeCallback);
-    glutKeyboardFunc(KeyboardCallback);
-    glutSpecialFunc(SpecialCallback);
-    glutIdleFunc(IdleCallback);
+    if (viewing) {
+        // The texture lines end without a line break; the viewer's own lines (C) start on a fresh one.
+        std::printf("\n");
+        std::fflush(stdout);
+        // The working folder is now the content's: its gameplan.txt is not the one asked for.
+        if (scene->gamePlan)
+            std::fclose(scene->gamePlan);
+        scene->gamePlan = start.planFile;
+    }
+    if (start.game) {
+        // Never destroyed, like the hub it drives.
+        RegisterViewerCallbacks(*new CViewer(*scene, *start.game, start.plan));
+    } else {
+        glutDisplayFunc(DisplayCallback);
+        glutReshapeFunc(ReshapeCallback);
+        glutKeyboardFunc(KeyboardCallback);
+        glutSpecialFunc(SpecialCallback);
+        glutIdleFunc(IdleCallback);
+    }
     StartFrameTimer();
     glutMainLoop();
     return 0;

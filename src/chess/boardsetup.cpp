@@ -103,3 +103,18 @@ int CChessScene::SetupBoard()
     skyBox = createObject(kSkybox);
     return 0;
 }
+
+C3DModel* CChessScene::PieceModel(char fenLetter) const
+{
+    for (size_t index = 0; index < models.size() && index < kModelCount; ++index)
+        if (fenLetter != 0 && kModelFiles[index].piece == fenLetter)
+            return models[index].get();
+    return nullptr;
+}
+
+C3DObject* CChessScene::AddPiece(char fenLetter)
+{
+    objects.push_back(std::make_unique<C3DObject>(PieceModel(fenLetter)));
+    objects.back()->SetScale(kPieceScale);
+    return objects.back().get();
+}

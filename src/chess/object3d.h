@@ -49,6 +49,8 @@ public:
     void SetVisible(bool v) { visible = v; }
 
     C3DModel* GetModel() const { return model; }
+    // Draws another model from now on (a pawn that becomes another piece); never owned.
+    void SetModel(C3DModel* m) { model = m; }
     float GetScale() const { return scale; }
     int GetRow() const { return row; }
     char GetColumn() const { return column; }

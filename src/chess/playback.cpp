@@ -57,7 +57,13 @@ int CChessScene::ReadMove()
     // of -2147483648 lies a world away), and no later move would be read.
     if (!C3DObject::IsOnBoard(RowIndexStart, ColumCharStart) || !C3DObject::IsOnBoard(RowIndexStop, ColumCharStop))
         return 0;
+    return StartMove(RowIndexStart, ColumCharStart, RowIndexStop, ColumCharStop);
+}
 
+int CChessScene::StartMove(int RowIndexStart, char ColumCharStart, int RowIndexStop, char ColumCharStop)
+{
+    movingPiece = nullptr;
+    capturedPiece = nullptr;
     // The last match wins, white list first. A piece already shrinking away has been taken: it is
     // neither the mover nor the target of a later move, even before it vanishes.
     for (const std::list<C3DObject*>* pieces : {&whitePieces, &blackPieces}) {

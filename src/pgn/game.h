@@ -29,3 +29,15 @@ struct PgnGame {
     // "23. " or "23... ": the number PGN writes before the ply, counted from the start position.
     std::string MoveNumber(size_t ply) const;
 };
+
+// "game 2 of opera.pgn (Morphy, Paul - Duke Karl / Count Isouard)": a game named in messages.
+std::string GameName(const std::string& path, size_t number, const PgnGame& game);
+
+// Game `number` (from 1) of a file's games, if it can be replayed; otherwise null with one line in
+// `error`: no game in the file, no such game, or the illegal move named.
+const PgnGame* PickGame(const std::vector<PgnGame>& games, size_t number, const std::string& path,
+                        std::string& error);
+
+// The games of a file, one a line: number, players, event, date and result, tab-separated, and for an
+// illegal game "illegal move 9. cxb7".
+std::string GameList(const std::vector<PgnGame>& games);

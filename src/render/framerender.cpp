@@ -159,11 +159,13 @@ void SkyBoxAndReadout(CChessScene& scene)
     glLoadIdentity();
 
     glColor4f(kReadoutGrey, kReadoutGrey, kReadoutGrey, 1.0f);
-    glRasterPos2f(kReadoutX, kReadoutY);
-    char Framerate[kReadoutLength];
-    std::snprintf(Framerate, sizeof Framerate, "%f fps", scene.fps);
-    for (const char* c = Framerate; *c != '\0'; ++c)
-        glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *c);
+    if (scene.showReadout) {
+        glRasterPos2f(kReadoutX, kReadoutY);
+        char Framerate[kReadoutLength];
+        std::snprintf(Framerate, sizeof Framerate, "%f fps", scene.fps);
+        for (const char* c = Framerate; *c != '\0'; ++c)
+            glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *c);
+    }
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

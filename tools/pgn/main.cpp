@@ -37,11 +37,6 @@ int Usage(const std::string& problem)
     return 2;
 }
 
-std::string GameName(const std::string& path, size_t number, const PgnGame& game)
-{
-    return "game " + std::to_string(number) + " of " + path + " (" + PrintableText(game.Players()) + ")";
-}
-
 // Where the result goes: standard output, or a file written atomically (platform/atomicfile), so a failure
 // leaves any earlier file as it was.
 std::string outputPath;
@@ -59,31 +54,14 @@ int WriteOutput(const std::string& text)
     return 0;
 }
 
-int ListGames(const std::vector<PgnGame>& games)
-{
-    std::string text;
-    for (size_t i = 0; i < games.size(); ++i) {
-        const PgnGame& game = games[i];
-        // Tags are the file's text: a terminal escape in one must not reach the terminal, nor a tab the columns.
-        text += std::to_string(i + 1) + "\t" + PrintableText(game.Players()) + "\t" +
-                PrintableText(game.Tag("Event")) + "\t" + PrintableText(game.Tag("Date")) + "\t" +
-                PrintableText(game.Tag("Result"));
-        if (!game.legal)
-            text += "\tillegal move " + PrintableText(game.failedMove);
-        text += "\n";
-    }
-    return WriteOutput(text);
-}
-
 int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size_t number)
 {
-    if (number > games.size())
-        return Fail(path + " holds " + std::to_string(games.size()) + (games.size() == 1 ? " game" : " games") +
-                    "; there is no game " + std::to_string(number));
-    const PgnGame& game = games[number - 1];
+    std::string error;
+    const PgnGame* picked = PickGame(games, number, path, error);
+    if (!picked)
+        return Fail(error);
+    const PgnGame& game = *picked;
     const std::string name = GameName(path, number, game);
-    if (!game.legal)
-        return Fail(name + ": illegal move " + PrintableText(game.failedMove));
     // A plan always starts from the initial position.
     if (game.StartsFromSetUp())
         return Fail(name + " starts from a set-up position; the replay always starts from the initial one");
@@ -91,7 +69,6 @@ int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size
         return Fail(name + " has no moves");
 
     std::vector<PlyPlan> plan;
-    std::string error;
     if (!PlanGame(game, plan, error))
         return Fail(name + ": " + error);
     std::string text;
@@ -163,5 +140,5 @@ int main(int argc, char** argv)
         return Fail(error);
     if (games.empty())
         return Fail("no game in " + path);
-    return list ? ListGames(games) : ConvertGame(path, games, number);
+    return list ? WriteOutput(GameList(games)) : ConvertGame(path, games, number);
 }

@@ -1,0 +1,189 @@
+// The captions' texts and their drawing: one shaded panel at the bottom for the game, one in the middle
+// for the keys. In: any state a frame leaves. Out: the same state (attributes and matrices pushed and
+// popped); the panels are drawn blended, without depth test, lighting or texture.
+#include "viewer/captions.h"
+
+#include "viewer/replay.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <algorithm>
+
+namespace {
+
+void* const kFont = GLUT_BITMAP_HELVETICA_18;
+constexpr int kLineHeight = 24;
+constexpr int kPadding = 10;
+constexpr float kPanelAlpha = 0.6f;
+constexpr float kDim = 0.7f;
+
+// A tag's value, or "" for PGN's unknown ("?", "????.??.??").
+std::string Known(const std::string& value)
+{
+    return value.find_first_not_of("?.") == std::string::npos ? "" : value;
+}
+
+int TextWidth(const std::string& text)
+{
+    return glutBitmapLength(kFont, reinterpret_cast<const unsigned char*>(text.c_str()));
+}
+
+// y is the baseline, in pixels from the top.
+void DrawText(const std::string& text, int x, int y, float grey)
+{
+    glColor4f(grey, grey, grey, 1.0f);
+    glRasterPos2i(x, y);
+    for (const char c : text)
+        glutBitmapCharacter(kFont, c);
+}
+
+void DrawPanel(int left, int top, int right, int bottom)
+{
+    glColor4f(0.0f, 0.0f, 0.0f, kPanelAlpha);
+    glRecti(left, top, right, bottom);
+}
+
+// The move line: the last move bright between its neighbours, dimmed, the whole line centred.
+void DrawMoveLine(const std::string& before, const std::string& last, const std::string& after, int width, int y)
+{
+    const std::string gap = "      ";
+    const std::string left = before.empty() ? "" : before + gap;
+    const std::string right = after.empty() ? "" : gap + after;
+    int x = (width - TextWidth(left + last + right)) / 2;
+    DrawText(left, x, y, kDim);
+    x += TextWidth(left);
+    DrawText(last, x, y, 1.0f);
+    x += TextWidth(last);
+    DrawText(right, x, y, kDim);
+}
+
+} // namespace
+
+CCaptions::CCaptions(const CReplay& r) : replay(r) {}
+
+std::string CCaptions::HeaderLine() const
+{
+    const PgnGame& game = replay.Game();
+    std::string line = game.Players();
+    for (const char* tag : {"Event", "Date"})
+        if (!Known(game.Tag(tag)).empty())
+            line += ", " + game.Tag(tag);
+    return line;
+}
+
+std::string CCaptions::MoveText(size_t ply) const
+{
+    const PgnGame& game = replay.Game();
+    return game.MoveNumber(ply) + game.plies[ply].san;
+}
+
+std::string CCaptions::PreviousMove() const
+{
+    return replay.Ply() >= 2 ? MoveText(replay.Ply() - 2) : "";
+}
+
+std::string CCaptions::LastMove() const
+{
+    return replay.Ply() >= 1 ? MoveText(replay.Ply() - 1) : "";
+}
+
+std::string CCaptions::NextMove() const
+{
+    return replay.Ply() < replay.Game().plies.size() ? MoveText(replay.Ply()) : "";
+}
+
+std::string CCaptions::StateLine() const
+{
+    std::string line;
+    if (replay.Over()) {
+        const std::string result = replay.Game().Tag("Result");
+        line = (result.empty() || result == "*" ? "" : result + ": ") + ResultInWords(result);
+    }
+    if (replay.Paused())
+        line += (line.empty() ? "" : ", ") + std::string("paused");
+    if (replay.Speed() != 1.0f) {
+        const std::string speed = replay.Speed() > 1.0f ? "x" + std::to_string(static_cast<int>(replay.Speed()))
+                                                        : "x1/" + std::to_string(static_cast<int>(1.0f / replay.Speed()));
+        line += (line.empty() ? "speed " : ", speed ") + speed;
+    }
+    return line;
+}
+
+const std::vector<std::string>& CCaptions::KeyLines()
+{
+    static const std::vector<std::string> lines = {
+        "Space  pause / resume",
+        "Right  next move        Left  back one move",
+        "Home  start               End  final position",
+        "+ / -  speed x2 / half (1/4 to 16)",
+        "R  camera turn on/off   mouse drag  orbit   wheel  zoom",
+        "F  frame rate   C  print the position (FEN)",
+        "H or F1  this list   F2  full screen   ESC  quit",
+    };
+    return lines;
+}
+
+void CCaptions::Draw(int width, int height) const
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT | GL_VIEWPORT_BIT);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);  // y down, in pixels
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    const std::string state = StateLine();
+    const int lines = state.empty() ? 2 : 3;
+    const int top = height - lines * kLineHeight - 2 * kPadding;
+    DrawPanel(0, top, width, height);
+    int y = top + kPadding + kLineHeight - 6;
+    const std::string header = HeaderLine();
+    DrawText(header, (width - TextWidth(header)) / 2, y, kDim);
+    y += kLineHeight;
+    DrawMoveLine(PreviousMove(), LastMove().empty() ? "start position" : LastMove(), NextMove(), width, y);
+    if (!state.empty())
+        DrawText(state, (width - TextWidth(state)) / 2, y + kLineHeight, 1.0f);
+
+    if (showKeys) {
+        int keysWidth = 0;
+        for (const std::string& line : KeyLines())
+            keysWidth = std::max(keysWidth, TextWidth(line));
+        const int keysHeight = static_cast<int>(KeyLines().size()) * kLineHeight + 2 * kPadding;
+        const int left = (width - keysWidth) / 2 - kPadding;
+        const int keysTop = (height - keysHeight) / 2;
+        DrawPanel(left, keysTop, left + keysWidth + 2 * kPadding, keysTop + keysHeight);
+        int lineY = keysTop + kPadding + kLineHeight - 6;
+        for (const std::string& line : KeyLines()) {
+            DrawText(line, left + kPadding, lineY, 1.0f);
+            lineY += kLineHeight;
+        }
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+std::string ResultInWords(const std::string& result)
+{
+    if (result == "1-0")
+        return "White wins";
+    if (result == "0-1")
+        return "Black wins";
+    if (result == "1/2-1/2")
+        return "Draw";
+    return "Game not finished";
+}
