@@ -1,0 +1,155 @@
+// The viewer as a user meets it: the real binary started from an empty working folder with a PGN file,
+// under its own X server, driven by real key events (xdotool); positions are read back through the C
+// key's FEN lines. Also the one-line answers of the command line.
+#include "support/process.h"
+#include "support/xserver.h"
+
+#include "platform/version.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kFixtures = QUILLMOOR_FIXTURE_DIR "/pgn";
+
+void Pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The lines of standard output that are FEN positions, in order.
+std::vector<std::string> FenLines(const std::string& out)
+{
+    static const std::regex fen("^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+$");
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (std::regex_match(line, fen))
+            lines.push_back(line);
+    return lines;
+}
+
+// Runs the viewer on the fixture from an empty folder, sends each key group after the window is up
+// (waiting `settle` ms after each), ends it with ESC and returns what it printed.
+ProcessResult RunViewer(const std::string& fixture, const std::vector<std::string>& keyGroups, int settle = 1500)
+{
+    XServer x;
+    const std::string empty = MakeTempDir("quillmoor-viewer");
+    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/" + fixture}, empty, {x.DisplayEnv()});
+    const std::string window = x.WaitForWindow("Quillmoor");
+    EXPECT_FALSE(window.empty()) << "no window titled Quillmoor";
+    Pause(1000);
+    for (const std::string& keys : keyGroups) {
+        x.Run("xdotool windowfocus " + window + " key --delay 100 " + keys);
+        Pause(settle);
+    }
+    x.Run("xdotool windowfocus " + window + " key Escape");
+    ProcessResult result = viewer.Wait();
+    EXPECT_EQ(Shell("ls -A " + empty), "") << "the viewer wrote into its working folder";
+    Shell("rm -rf " + empty);
+    return result;
+}
+
+// Castling, en passant and two promotions: End gives pgn-extract's final position, Home the start, Left
+// three times the position three plies before the end, Right while paused exactly one ply more.
+TEST(ViewerProgramTest, KeysStepAndJumpThroughAGame)
+{
+    const ProcessResult result = RunViewer(
+        "viewer-game.pgn", {"space Home c", "plus plus plus plus Right", "c", "End c", "Left Left Left c", "Home c"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::string> expected = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+        "2kr1b2/ppp4Q/3q1n2/3p4/3np1b1/8/PPPPBPPP/RNBQ1RK1 w - - 0 11",
+        "2kr1b2/ppp4Q/2nq1n2/3pp3/6b1/5N2/PPPPBPPP/RNBQ1RK1 b - - 0 9",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    };
+    EXPECT_EQ(FenLines(result.out), expected) << result.out;
+}
+
+TEST(ViewerProgramTest, ASetUpGameStartsFromItsPosition)
+{
+    const ProcessResult result = RunViewer("set-up-position.pgn", {"space Home c", "End c"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::string> expected = {"4k3/P7/8/8/8/8/6p1/4K2R b K - 0 40",
+                                               "N7/1k6/6R1/8/8/8/8/4K3 w - - 3 44"};
+    EXPECT_EQ(FenLines(result.out), expected) << result.out;
+}
+
+// Paused, two frames a second apart are the same picture, but for the frame-rate read-out at the top left.
+TEST(ViewerProgramTest, PausedFramesStayTheSame)
+{
+    XServer x(1024, 768);
+    const std::string folder = MakeTempDir("quillmoor-pause");
+    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder, {x.DisplayEnv()});
+    const std::string window = x.WaitForWindow("Quillmoor");
+    ASSERT_FALSE(window.empty());
+    Pause(1500);
+    x.Run("xdotool windowfocus " + window + " key space");
+    Pause(500);
+    const std::string first = folder + "/first.png";
+    const std::string second = folder + "/second.png";
+    x.Run("import -window " + window + " " + first);
+    Pause(1000);
+    x.Run("import -window " + window + " " + second);
+    // Below the read-out's band; "compare -metric AE" counts the pixels that differ.
+    const std::string crop = " -crop 1024x718+0+50 +repage ";
+    const std::string differing =
+        Shell("compare -metric AE \\( " + first + crop + "\\) \\( " + second + crop + "\\) null: 2>&1");
+    EXPECT_EQ(differing, "0");
+    const std::string whole = Shell("compare -metric AE " + first + " " + second + " null: 2>&1");
+    EXPECT_NE(whole, "0") << "the read-out stopped counting";
+    x.Run("xdotool windowfocus " + window + " key Escape");
+    EXPECT_EQ(viewer.Wait().exitStatus, 0);
+    Shell("rm -rf " + folder);
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string firstLine;  // of standard error, or of standard output when status is 0
+};
+
+class ViewerCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ViewerCommandTest, AnswersInOneLine)
+{
+    const CommandCase& c = GetParam();
+    std::vector<std::string> argv = {QUILLMOOR_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult result = RunProcess(argv, kFixtures, {"DISPLAY="});
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    const std::string& text = c.status == 0 ? result.out : result.err;
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.firstLine);
+    if (c.status == 1) {
+        EXPECT_EQ(result.err, c.firstLine + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerCommandTest,
+    ::testing::Values(
+        CommandCase{"help", {"--help"}, 0, "usage: quillmoor [options] [GAME.pgn]"},
+        CommandCase{"version", {"--version"}, 0, "quillmoor " QUILLMOOR_VERSION},
+        CommandCase{"list", {"-l", "several-games.pgn"}, 0,
+                    "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0"},
+        CommandCase{"unknown_option", {"--bogus", "viewer-game.pgn"}, 2,
+                    std::string(QUILLMOOR_BINARY) + ": unrecognized option '--bogus'"},
+        CommandCase{"missing_file", {"missing.pgn"}, 1, "quillmoor: cannot read missing.pgn: No such file or directory"},
+        CommandCase{"not_pgn", {"../images/rgb.png"}, 1, "quillmoor: no game in ../images/rgb.png"},
+        CommandCase{"illegal_game", {"--game=2", "illegal-move.pgn"}, 1,
+                    "quillmoor: game 2 of illegal-move.pgn (Eve, Ed - Dee, Dan): illegal move 2. Ke3"},
+        CommandCase{"no_such_game", {"-g", "4", "several-games.pgn"}, 1,
+                    "quillmoor: several-games.pgn holds 3 games; there is no game 4"}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+} // namespace
