@@ -82,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "directory\n"},
         RefusalCase{"odd_video_size", {"--size", "321x240", "replay.mp4"}, {},
                     "quillmoor-record: an MP4's width and height must be even\n"
-                    "usage: quillmoor-record [options] REPLAY.mp4  (see quillmoor-record --help)\n"},
+                    "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4  (see quillmoor-record --help)\n"},
         RefusalCase{"no_output", {"--fps=30"}, {},
                     "quillmoor-record: give either an output file or --png FOLDER\n"
-                    "usage: quillmoor-record [options] REPLAY.mp4  (see quillmoor-record --help)\n"},
+                    "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4  (see quillmoor-record --help)\n"},
         // getopt_long would take any word as the value; an option is never made a folder.
         RefusalCase{"option_as_png_folder", {"--png", "--help"}, {},
                     "quillmoor-record: --png needs a folder\n"
-                    "usage: quillmoor-record [options] REPLAY.mp4  (see quillmoor-record --help)\n"}),
+                    "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4  (see quillmoor-record --help)\n"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // One pawn step, e2 to e3, at 30 frames a second: frame 1 reads the move; frames 2 to 73 glide 72 steps

@@ -9,10 +9,14 @@
 #include "app/gldefaults.h"
 #include "app/glwindow.h"
 #include "chess/object3d.h"
+#include "pgn/pgnextract.h"
+#include "pgn/planwriter.h"
 #include "platform/cmdline.h"
+#include "platform/datadir.h"
 #include "platform/inputfile.h"
 #include "platform/spawn.h"
 #include "platform/virtualdisplay.h"
+#include "viewer/viewer.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -28,17 +32,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const ProgramHelp kHelp = {
     "quillmoor-record",
-    "usage: quillmoor-record [options] REPLAY.mp4\n"
-    "       quillmoor-record [options] --png FOLDER\n",
-    "Replays gameplan.txt at a fixed frame rate until the game is over and two more seconds have passed,\n"
-    "and writes an H.264 MP4 (through ffmpeg) or the numbered images FOLDER/frame-000001.png, ...\n"
+    "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4\n"
+    "       quillmoor-record [options] [GAME.pgn] --png FOLDER\n"
+    "       quillmoor-record [options] GAME.pgn\n",
+    "Replays a PGN game (or gameplan.txt) at a fixed frame rate until the game is over and two more seconds\n"
+    "have passed, and writes an H.264 MP4 (through ffmpeg; GAME.mp4 in the working folder when only the PGN\n"
+    "file is given) or the numbered images FOLDER/frame-000001.png, ...\n"
+    "A PGN game is recorded as the viewer shows it, with its captions; models and shaders are found beside\n"
+    "the program or in the installed data folder unless --workdir names a folder.\n"
+    "  -g, --game=N         record game N of the PGN file (from 1; default 1)\n"
+    "  -S, --speed=X        playback speed 1/4, 1/2, 1, 2, 4, 8 or 16 (also 0.25, 0.5; default 1)\n"
+    "  -c, --no-captions    a PGN game without its captions\n"
+    "  -r, --readout        show the frame-rate read-out with a PGN game (always shown with gameplan.txt)\n"
     "  -s, --size=WxH       window and frame size (default 1024x768)\n"
     "  -f, --fps=N          frames per second, 1 to 240 (default 30)\n"
     "  -w, --workdir=DIR    the folder holding models/, vertex.txt, fragment.txt and gameplan.txt (default .)\n"
@@ -61,8 +75,19 @@ struct Options {
     int height = kWindowHeight;
     int fps = 30;
     std::string workdir = ".";
+    bool workdirGiven = false;
     bool verbose = false;
+    std::string pgn;  // the PGN file, or "" for gameplan.txt
+    long game = 1;
+    float speed = 1.0f;
+    bool captions = true;
+    bool readout = false;
 };
+
+// The PGN game being recorded; like the hub, it lives until the process ends.
+std::vector<PgnGame> pgnGames;
+const PgnGame* pgnGame = nullptr;
+std::vector<PlyPlan> pgnPlan;
 
 // A signal asks the frame loop to stop; the loop then removes what it had written.
 volatile std::sig_atomic_t stopRequested = 0;
@@ -103,6 +128,33 @@ bool ParseSize(const std::string& text, int& width, int& height)
     return true;
 }
 
+// The viewer's speeds: a power of two from 1/4 to 16, written as 0.25, 1/4, 2 ...
+bool ParseSpeed(const std::string& text, float& speed)
+{
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
+             {"1/4", 0.25f}, {"0.25", 0.25f}, {"1/2", 0.5f}, {"0.5", 0.5f}, {"1", 1.0f}, {"2", 2.0f},
+             {"4", 4.0f}, {"8", 8.0f}, {"16", 16.0f}}) {
+        if (text == name) {
+            speed = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsPgnName(const std::string& path)
+{
+    return path.size() > 4 && (path.compare(path.size() - 4, 4, ".pgn") == 0 || path.compare(path.size() - 4, 4, ".PGN") == 0);
+}
+
+// "game.pgn" -> "game.mp4", in the working folder.
+std::string VideoNameFor(const std::string& pgn)
+{
+    const size_t slash = pgn.rfind('/');
+    const std::string base = slash == std::string::npos ? pgn : pgn.substr(slash + 1);
+    return base.substr(0, base.size() - 4) + ".mp4";
+}
+
 // Returns -1 when the options are complete, otherwise the status to exit with at once (0 after --help).
 int ParseOptions(int argc, char** argv, Options& options)
 {
@@ -110,8 +162,12 @@ int ParseOptions(int argc, char** argv, Options& options)
                                                    {"fps", required_argument, nullptr, 'f'},
                                                    {"workdir", required_argument, nullptr, 'w'},
                                                    {"png", required_argument, nullptr, 'p'},
-                                                   {"verbose", no_argument, nullptr, 'v'}});
-    const std::string shortOptions = ShortOptions("s:f:w:p:v");
+                                                   {"verbose", no_argument, nullptr, 'v'},
+                                                   {"game", required_argument, nullptr, 'g'},
+                                                   {"speed", required_argument, nullptr, 'S'},
+                                                   {"no-captions", no_argument, nullptr, 'c'},
+                                                   {"readout", no_argument, nullptr, 'r'}});
+    const std::string shortOptions = ShortOptions("s:f:w:p:vg:S:cr");
     int opt;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), table.data(), nullptr)) != -1) {
         long fps = 0;
@@ -129,6 +185,7 @@ int ParseOptions(int argc, char** argv, Options& options)
             if (!IsPathArgument(optarg))
                 return UsageError(kHelp, "--workdir needs a folder");
             options.workdir = optarg;
+            options.workdirGiven = true;
             break;
         case 'p':
             if (!IsPathArgument(optarg))
@@ -138,14 +195,35 @@ int ParseOptions(int argc, char** argv, Options& options)
         case 'v':
             options.verbose = true;
             break;
+        case 'g':
+            if (!ParseNumber(optarg, 1, 1000000, options.game))
+                return UsageError(kHelp, "--game needs a game number from 1 up");
+            break;
+        case 'S':
+            if (!ParseSpeed(optarg, options.speed))
+                return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
+            break;
+        case 'c':
+            options.captions = false;
+            break;
+        case 'r':
+            options.readout = true;
+            break;
         default:
             return HandleSharedOption(opt, kHelp);
         }
     }
-    if (argc - optind > 1)
+    std::vector<std::string> names(argv + optind, argv + argc);
+    if (!names.empty() && IsPgnName(names.front())) {
+        options.pgn = names.front();
+        names.erase(names.begin());
+        if (names.empty() && options.pngFolder.empty())
+            names.push_back(VideoNameFor(options.pgn));
+    }
+    if (names.size() > 1)
         return UsageError(kHelp, "give one output file");
-    if (argc - optind == 1)
-        options.output = argv[optind];
+    if (names.size() == 1)
+        options.output = names.front();
     if (options.output.empty() == options.pngFolder.empty())
         return UsageError(kHelp, "give either an output file or --png FOLDER");
     if (!options.output.empty() && (options.width % 2 != 0 || options.height % 2 != 0))
@@ -249,6 +327,21 @@ long EstimateFrames(int fps)
     return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
 }
 
+// The same for a PGN game's plain moves, at the replay's speed.
+long EstimatePgnFrames(int fps, float speed)
+{
+    double seconds = 0.0;
+    for (const PlyPlan& ply : pgnPlan) {
+        for (const PlanStep& step : ply.steps) {
+            float fromX = 0, fromZ = 0, toX = 0, toZ = 0;
+            C3DObject::SquareToWorld(step.from.row + 1, static_cast<char>('a' + step.from.column), fromX, fromZ);
+            C3DObject::SquareToWorld(step.to.row + 1, static_cast<char>('a' + step.to.column), toX, toZ);
+            seconds += std::hypot(toX - fromX, toZ - fromZ) / speed + 1.0 / fps;
+        }
+    }
+    return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
+}
+
 void IgnoreDisplay() {}
 void IgnoreReshape(int, int) {}
 
@@ -300,7 +393,7 @@ bool OpenScene(CChessScene& scene, const Options& options, std::string& error)
     return true;
 }
 
-int Record(CChessScene& scene, const Options& options)
+int Record(CChessScene& scene, CViewer* viewer, const Options& options)
 {
     const int tailFrames = static_cast<int>(kTailSeconds * options.fps);
     std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
@@ -308,7 +401,7 @@ int Record(CChessScene& scene, const Options& options)
     glReadBuffer(GL_BACK);
 
     // A replay that never settles (a plan the scene keeps waiting on) must not record for ever.
-    const long estimate = EstimateFrames(options.fps);
+    const long estimate = viewer ? EstimatePgnFrames(options.fps, options.speed) : EstimateFrames(options.fps);
     const long frameLimit = 3 * estimate + 60L * options.fps;
     CProgressBar progress(estimate);
     long frames = 0;
@@ -325,8 +418,13 @@ int Record(CChessScene& scene, const Options& options)
             std::fputc('\n', stderr);
             return Fail("the replay had not ended after " + std::to_string(frames) + " frames; nothing was written");
         }
-        scene.Update(static_cast<float>(options.fps));
-        scene.Render();
+        if (viewer) {
+            viewer->Update(static_cast<float>(options.fps));
+            viewer->Render();
+        } else {
+            scene.Update(static_cast<float>(options.fps));
+            scene.Render();
+        }
         glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         if (!output.Write(pixels.data(), error)) {
             std::fputc('\n', stderr);
@@ -335,7 +433,7 @@ int Record(CChessScene& scene, const Options& options)
         ++frames;
         glutSwapBuffers();
         glutMainLoopEvent();
-        if (lastFrame < 0 && scene.IsPlaybackOver()) {
+        if (lastFrame < 0 && (viewer ? viewer->replay.Over() : scene.IsPlaybackOver())) {
             lastFrame = frames + tailFrames;
             progress.SetTotal(lastFrame);
         }
@@ -369,9 +467,21 @@ int main(int argc, char** argv)
     std::string error;
     if (!CheckOutputPlace(options, error))
         return Fail(error);
+    if (!options.pgn.empty()) {
+        // The game is read and checked before anything is set up, from the caller's folder.
+        if (!ReadPgnGames(options.pgn, pgnGames, error))
+            return Fail(error);
+        pgnGame = PickGame(pgnGames, static_cast<size_t>(options.game), options.pgn, error);
+        if (!pgnGame)
+            return Fail(error);
+        if (!PlanGame(*pgnGame, pgnPlan, error))
+            return Fail(GameName(options.pgn, static_cast<size_t>(options.game), *pgnGame) + ": " + error);
+        if (!options.workdirGiven && !FindContentFolder(options.workdir, error))
+            return Fail(error);
+    }
     if (chdir(options.workdir.c_str()) != 0)
         return Fail("cannot use the folder " + options.workdir + ": " + std::strerror(errno));
-    if (!CheckContent(options.workdir, error))
+    if (options.pgn.empty() && !CheckContent(options.workdir, error))
         return Fail(error);
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -391,6 +501,22 @@ int main(int argc, char** argv)
     ilInit();
     if (!OpenScene(scene, options, error))
         return Fail(error);
+    // A game's video shows its captions instead of the frame rate; a game plan's replay keeps the
+    // program's read-out.
+    scene.showReadout = options.readout || options.pgn.empty();
+    CViewer* viewer = nullptr;
+    if (pgnGame) {
+        // The content folder's own game plan is not the game asked for.
+        if (scene.gamePlan)
+            std::fclose(scene.gamePlan);
+        scene.gamePlan = nullptr;
+        viewer = new CViewer(scene, *pgnGame, pgnPlan);
+        viewer->showCaptions = options.captions;
+        for (float speed = 1.0f; speed < options.speed; speed *= 2.0f)
+            viewer->replay.Faster();
+        for (float speed = 1.0f; speed > options.speed; speed /= 2.0f)
+            viewer->replay.Slower();
+    }
 
     // The output is opened only now: a scene that ends the process while loading leaves no file behind.
     const bool opened = options.output.empty()
@@ -398,5 +524,5 @@ int main(int argc, char** argv)
                             : output.OpenVideo(options.output, options.width, options.height, options.fps, error);
     if (!opened)
         return Fail(error);
-    return Record(scene, options);
+    return Record(scene, viewer, options);
 }
