@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the replay from the runnable folder. On a desktop it opens the window; with no display it runs
-# under a virtual X server for a few seconds and leaves a screenshot.
-# Usage: run.sh [build folder] [game.pgn]. A PGN file's first game becomes the replayed game plan;
-# without one the default game is written back, so an earlier PGN run does not linger.
+# Opens a PGN game in the viewer, from the runnable folder. On a desktop it opens the window; with no
+# display it runs under a virtual X server for a few seconds and leaves a screenshot.
+# Usage: run.sh [build folder] [game.pgn]. Without a PGN file it opens the default game; without that
+# either, it is the plain replay of the runnable folder's gameplan.txt.
 set -euo pipefail
 build=${1:-build}
 pgn=${2:-}
@@ -13,13 +13,13 @@ elif [ -f "$default_game" ]; then
   pgn=$default_game
 fi
 cd "$build"
-
+game=()
 if [ -n "$pgn" ]; then
-  ./quillmoor-pgn --output gameplan.txt -- "$pgn"
+  game=(-- "$pgn")
 fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec ./quillmoor
+  exec ./quillmoor "${game[@]}"
 fi
 
 seconds=${QUILLMOOR_SHOT_SECONDS:-8}
@@ -32,7 +32,7 @@ for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$number_file")"
 
 echo "No display: replaying under a virtual X server for $seconds seconds."
-./quillmoor &
+./quillmoor "${game[@]}" &
 program=$!
 sleep "$seconds"
 import -window root "$shot"
