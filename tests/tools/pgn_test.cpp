@@ -175,3 +175,20 @@ TEST(PgnToolTest, OutputFileIsReplacedOnlyBySuccess)
 }
 
 } // namespace
+
+// The options as every program of the project takes them (getopt_long): short forms, --opt=value,
+// --version, and getopt's own line for an unknown option.
+TEST(PgnToolTest, OptionsFollowTheCommonConventions)
+{
+    const ProcessResult shortForms = RunPgn({"-g", "2", "several-games.pgn"});
+    EXPECT_EQ(shortForms.out, Lines({"f2 f3", "e7 e5", "g2 g4", "d8 h4"}));
+    const ProcessResult joined = RunPgn({"--game=2", "several-games.pgn"});
+    EXPECT_EQ(joined.out, shortForms.out);
+    const ProcessResult version = RunPgn({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.substr(0, version.out.find(' ')), "quillmoor-pgn");
+    const ProcessResult unknown = RunPgn({"--bogus", "several-games.pgn"});
+    EXPECT_EQ(unknown.exitStatus, 2);
+    EXPECT_EQ(unknown.err, std::string(QUILLMOOR_PGN_BINARY) + ": unrecognized option '--bogus'\n"
+                           "usage: quillmoor-pgn [options] GAME.pgn > gameplan.txt  (see quillmoor-pgn --help)\n");
+}

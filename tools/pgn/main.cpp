@@ -6,35 +6,35 @@
 #include "platform/printable.h"
 
 #include "platform/atomicfile.h"
+#include "platform/cmdline.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const char* const kUsage =
-    "usage: quillmoor-pgn [--game N] [--output gameplan.txt] game.pgn > gameplan.txt\n"
-    "       quillmoor-pgn --list game.pgn\n"
+const ProgramHelp kHelp = {
+    "quillmoor-pgn",
+    "usage: quillmoor-pgn [options] GAME.pgn > gameplan.txt\n"
+    "       quillmoor-pgn --list GAME.pgn\n",
     "Writes game N (default 1) of the PGN file as a game plan: one move a line, such as \"e2 e4\".\n"
-    "--output writes the plan to a file instead, replacing it only when the whole plan is written.\n"
-    "--list prints each game's number, players, event, date and result.\n"
-    "A PGN file may also be a pipe, or - for standard input; it is read once, up to 64 MB.\n";
+    "  -g, --game=N         the game to write, from 1 (default 1)\n"
+    "  -o, --output=FILE    write the plan to FILE, replacing it only when the whole plan is written\n"
+    "  -l, --list           print each game's number, players, event, date and result\n"
+    "  -h, --help           this help\n"
+    "  -V, --version        the version\n"
+    "A PGN file may also be a pipe, or - for standard input; it is read once, up to 64 MB.\n"};
 
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "quillmoor-pgn: %s\n", message.c_str());
     return 1;
-}
-
-int Usage(const std::string& problem)
-{
-    std::fprintf(stderr, "quillmoor-pgn: %s (see --help)\n", problem.c_str());
-    return 2;
 }
 
 // Where the result goes: standard output, or a file written atomically (platform/atomicfile), so a failure
@@ -85,54 +85,36 @@ int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size
     return WriteOutput(text);
 }
 
-bool ParseGameNumber(const char* text, size_t& number)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1)
-        return false;
-    number = static_cast<size_t>(value);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool list = false;
-    size_t number = 1;
-    std::string path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--list") {
+    long number = 1;
+    const std::vector<option> options = LongOptions({{"game", required_argument, nullptr, 'g'},
+                                                     {"output", required_argument, nullptr, 'o'},
+                                                     {"list", no_argument, nullptr, 'l'}});
+    const std::string shortOptions = ShortOptions("g:o:l");
+    int opt = 0;
+    while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
+        if (opt == 'g') {
+            if (!ParseNumber(optarg, 1, 1000000, number))
+                return UsageError(kHelp, "--game needs a game number from 1 up");
+        } else if (opt == 'o') {
+            if (!IsPathArgument(optarg))
+                return UsageError(kHelp, "--output needs a file name");
+            outputPath = optarg;
+        } else if (opt == 'l') {
             list = true;
-        } else if (arg == "--output" || arg == "-o") {
-            if (i + 1 >= argc)
-                return Usage(arg + " needs a file name");
-            outputPath = argv[++i];
-        } else if (arg == "--game") {
-            if (i + 1 >= argc || !ParseGameNumber(argv[i + 1], number))
-                return Usage("--game needs a game number from 1 up");
-            ++i;
-        } else if (arg == "--") {
-            if (i + 2 != argc)
-                return Usage("give exactly one PGN file");
-            path = argv[i + 1];
-            break;
-        } else if (arg.size() > 1 && arg[0] == '-') {  // a lone "-" is standard input
-            return Usage("unknown option " + arg);
-        } else if (path.empty()) {
-            path = arg;
         } else {
-            return Usage("give exactly one PGN file");
+            return HandleSharedOption(opt, kHelp);
         }
     }
-    if (path.empty())
-        return Usage("no PGN file given");
+    if (optind == argc)
+        return UsageError(kHelp, "no PGN file given");
+    if (argc - optind > 1)
+        return UsageError(kHelp, "give exactly one PGN file");
+    const std::string path = argv[optind];  // a lone "-" is standard input
 
     std::vector<PgnGame> games;
     std::string error;
@@ -140,5 +122,5 @@ int main(int argc, char** argv)
         return Fail(error);
     if (games.empty())
         return Fail("no game in " + path);
-    return list ? WriteOutput(GameList(games)) : ConvertGame(path, games, number);
+    return list ? WriteOutput(GameList(games)) : ConvertGame(path, games, static_cast<size_t>(number));
 }
