@@ -1,12 +1,16 @@
-// Frame output: ffmpeg started through platform/spawn (no shell), fed on a pipe, its messages kept in a file
-// for the one line we report; PNG files saved under a hidden temporary name and renamed.
+// Frame output: ffmpeg started through platform/spawn (no shell), fed on a pipe, its messages kept in an
+// unnamed file for the one line we report; PNG frames encoded in memory and written with every byte
+// accounted for, since the image library reports success on a full disk.
 #include "frameoutput.h"
+
+#include "stopsignals.h"
 
 #include "platform/atomicfile.h"
 #include "platform/spawn.h"
 
 #include <IL/il.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,35 +21,87 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
-// What a crash must remove, kept where a signal handler can read it without allocating.
-char unfinishedVideo[4096] = "";
-volatile pid_t runningEncoder = -1;
-
-void RememberForCrash(const std::string& path, pid_t encoder)
-{
-    std::snprintf(unfinishedVideo, sizeof unfinishedVideo, "%s", path.c_str());
-    runningEncoder = encoder;
-}
-
+// False on a failed or short write, or when a stop signal interrupted it (errno EINTR then).
 bool WriteAll(int fd, const unsigned char* data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR && !StopRequested())
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         data += n;
         size -= static_cast<size_t>(n);
     }
     return true;
 }
 
+std::string FrameName(long frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
+    return name;
+}
+
+bool IsFrameName(const char* name)
+{
+    unsigned number = 0;
+    int length = 0;
+    return std::sscanf(name, "frame-%6u.png%n", &number, &length) == 1 && length == 16 && name[length] == '\0';
+}
+
+// Permission bits for a new folder under the current umask.
+mode_t NewFolderMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0777 & ~mask;
+}
+
 } // namespace
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void RemoveFrameFolder(const std::string& folder)
+{
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (IsFrameName(entry->d_name))
+                unlink((folder + "/" + entry->d_name).c_str());
+        closedir(dir);
+    }
+    rmdir(folder.c_str());
+}
+
+bool HoldsOnlyFrames(const std::string& folder, bool& empty)
+{
+    empty = true;
+    bool onlyFrames = true;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            empty = false;
+            onlyFrames = onlyFrames && IsFrameName(entry->d_name);
+        }
+        closedir(dir);
+    } else {
+        onlyFrames = false;
+    }
+    return onlyFrames;
+}
 
 CFrameOutput::~CFrameOutput()
 {
@@ -64,22 +120,20 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
     // The temporary name keeps the .mp4 ending and lies beside the final one.
     if (!CreateTemporaryBeside(path, ".mp4", tempPath, error))
         return false;
+    RemoveAtAbruptExit(tempPath);
     videoPath = path;
 
-    std::string log = "/tmp/quillmoor-record-ffmpeg-XXXXXX";
-    const int logFd = mkostemp(log.data(), O_CLOEXEC);
-    if (logFd < 0) {
+    encoderLog = std::tmpfile();
+    if (!encoderLog) {
         error = std::string("cannot create a temporary file: ") + std::strerror(errno);
         Abandon();
         return false;
     }
-    encoderLog = log;
 
     // Our end of the pipe is close-on-exec, so ffmpeg sees the end of its input when we close it.
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) {
         error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-        close(logFd);
         Abandon();
         return false;
     }
@@ -89,7 +143,7 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
     SpawnOptions child;
     child.stdinFd = input[0];
     child.stdoutFd = quiet;
-    child.stderrFd = logFd;
+    child.stderrFd = fileno(encoderLog);
     // Its own process group: a Ctrl-C reaches the recorder alone, which then stops ffmpeg itself.
     // Should the recorder die without that, the kernel stops ffmpeg.
     child.ownProcessGroup = true;
@@ -100,7 +154,6 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
                            child);
     const int spawnError = errno;
     close(input[0]);
-    close(logFd);
     if (quiet >= 0)
         close(quiet);
     if (encoder < 0) {
@@ -110,7 +163,6 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
         return false;
     }
     pipeFd = input[1];
-    RememberForCrash(tempPath, encoder);
     return true;
 }
 
@@ -118,18 +170,30 @@ bool CFrameOutput::OpenImages(const std::string& folder, int w, int h, std::stri
 {
     width = w;
     height = h;
+    std::string temp = folder + ".tmp-XXXXXX";
+    if (!mkdtemp(temp.data())) {
+        error = "cannot write " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    tempFolder = temp;
     imageFolder = folder;
-    imageName.assign(folder.size() + 32, '\0');
-    imageTempName.assign(folder.size() + 40, '\0');
+    // mkdtemp makes the folder private; the frames' folder gets the usual permissions, or keeps those of
+    // the folder it replaces.
+    struct stat existing {};
+    chmod(tempFolder.c_str(), stat(folder.c_str(), &existing) == 0 ? existing.st_mode & 07777 : NewFolderMode());
+
     ilGenImages(1, &image);
     ilBindImage(image);
     if (!ilTexImage(width, height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, nullptr)) {
         error = "cannot create a " + std::to_string(width) + " x " + std::to_string(height) + " image";
+        Abandon();
         return false;
     }
     // glReadPixels rows run bottom to top.
     ilRegisterOrigin(IL_ORIGIN_LOWER_LEFT);
-    ilEnable(IL_FILE_OVERWRITE);
+    // Room for a PNG of incompressible pixels: the raw rows, a filter byte each, and zlib's block overhead.
+    const size_t raw = static_cast<size_t>(width) * height * 3 + height;
+    encoded.resize(raw + raw / 1000 + 65536);
     return true;
 }
 
@@ -138,9 +202,15 @@ bool CFrameOutput::Write(const unsigned char* rgb, std::string& error)
     if (image != 0)
         return WriteImage(rgb, error);
     if (!WriteAll(pipeFd, rgb, static_cast<size_t>(width) * height * 3)) {
+        if (StopRequested()) {
+            error = StoppedMessage();
+            Abandon();
+            return false;
+        }
         StopEncoder(error);
         if (error.empty())
             error = "ffmpeg stopped taking frames";
+        Abandon();
         return false;
     }
     ++frames;
@@ -149,42 +219,87 @@ bool CFrameOutput::Write(const unsigned char* rgb, std::string& error)
 
 bool CFrameOutput::WriteImage(const unsigned char* rgb, std::string& error)
 {
-    ++frames;
-    std::snprintf(imageName.data(), imageName.size(), "%s/frame-%06ld.png", imageFolder.c_str(), frames);
-    std::snprintf(imageTempName.data(), imageTempName.size(), "%s/.frame-%06ld.png.tmp", imageFolder.c_str(),
-                  frames);
+    const std::string name = FrameName(frames + 1);
+    const std::string shownName = imageFolder + "/" + name;
     ilBindImage(image);
     ilSetPixels(0, 0, 0, width, height, 1, IL_RGB, IL_UNSIGNED_BYTE, const_cast<unsigned char*>(rgb));
-    if (!ilSave(IL_PNG, imageTempName.data()) || std::rename(imageTempName.data(), imageName.data()) != 0) {
-        std::remove(imageTempName.data());
-        --frames;
-        error = std::string("cannot write ") + imageName.data();
+    const ILuint size = ilSaveL(IL_PNG, encoded.data(), static_cast<ILuint>(encoded.size()));
+    if (size == 0) {
+        error = "cannot encode " + shownName;
         return false;
     }
+    // Every byte is written and the file is as long as the encoding: a full disk cannot pass unseen.
+    const std::string path = tempFolder + "/" + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool written = fd >= 0 && WriteAll(fd, encoded.data(), size);
+    int cause = errno;
+    struct stat info {};
+    if (written && (fstat(fd, &info) != 0 || info.st_size != static_cast<off_t>(size))) {
+        written = false;
+        cause = errno != 0 ? errno : EIO;
+    }
+    if (fd >= 0 && close(fd) != 0 && written) {
+        written = false;
+        cause = errno;
+    }
+    if (!written) {
+        error = StopRequested() ? StoppedMessage() : "cannot write " + shownName + ": " + std::strerror(cause);
+        return false;
+    }
+    ++frames;
     return true;
 }
 
-bool CFrameOutput::Finish(std::string& error)
+bool CFrameOutput::Finish(bool overwrite, std::string& error)
 {
-    if (image != 0) {
-        ilDeleteImages(1, &image);
-        image = 0;
-        imageFolder.clear();
+    const bool placed = image != 0 ? PlaceImages(error) : StopEncoder(error) && PlaceVideo(overwrite, error);
+    if (!placed)
+        Abandon();
+    return placed;
+}
+
+bool CFrameOutput::PlaceVideo(bool overwrite, std::string& error)
+{
+    struct stat info {};
+    if (stat(tempPath.c_str(), &info) != 0 || info.st_size == 0) {
+        error = "ffmpeg wrote no video";
+        return false;
+    }
+    // Without --overwrite an output that appeared during the recording is still not replaced.
+    const int placed = overwrite ? std::rename(tempPath.c_str(), videoPath.c_str())
+                                 : renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, videoPath.c_str(), RENAME_NOREPLACE);
+    if (placed != 0) {
+        error = "cannot write " + videoPath + ": " +
+                (errno == EEXIST ? std::string("it appeared during the recording") : std::strerror(errno));
+        return false;
+    }
+    ForgetAtAbruptExit(tempPath);
+    tempPath.clear();
+    return true;
+}
+
+bool CFrameOutput::PlaceImages(std::string& error)
+{
+    ilDeleteImages(1, &image);
+    image = 0;
+    // A new folder takes the name; an existing one (empty, or an earlier recording that --overwrite lets
+    // go) is exchanged with the new frames in one step, then its old frames are removed.
+    if (renameat2(AT_FDCWD, tempFolder.c_str(), AT_FDCWD, imageFolder.c_str(), RENAME_NOREPLACE) == 0) {
+        tempFolder.clear();
         return true;
     }
-    if (!StopEncoder(error))
-        return false;
-    if (!ReplaceWithTemporary(tempPath, videoPath, error)) {
-        tempPath.clear();
-        Abandon();
-        return false;
+    if (errno == EEXIST &&
+        renameat2(AT_FDCWD, tempFolder.c_str(), AT_FDCWD, imageFolder.c_str(), RENAME_EXCHANGE) == 0) {
+        RemoveFrameFolder(tempFolder);
+        tempFolder.clear();
+        return true;
     }
-    tempPath.clear();
-    RememberForCrash("", -1);
-    return true;
+    error = "cannot write " + imageFolder + ": " + std::strerror(errno);
+    return false;
 }
 
-// Closes ffmpeg's input and waits for it; false with its first message when it failed.
+// Closes ffmpeg's input and waits for it; false with its first message when it failed. A stop signal
+// during the wait ends ffmpeg.
 bool CFrameOutput::StopEncoder(std::string& error)
 {
     if (pipeFd >= 0) {
@@ -193,66 +308,69 @@ bool CFrameOutput::StopEncoder(std::string& error)
     }
     if (encoder <= 0)
         return true;
-    const int status = WaitForProgram(encoder);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(encoder, &status, 0)) < 0 && errno == EINTR) {
+        if (StopRequested())
+            kill(encoder, SIGKILL);
+    }
     encoder = -1;
+    if (StopRequested()) {
+        error = StoppedMessage();
+        return false;
+    }
+    const int result = ended > 0 ? DecodeWaitStatus(status) : -1;
     const std::string message = EncoderMessage();
-    if (status == 0)
+    if (result == 0)
         return true;
-    if (status == 127)
+    if (result == 127)
         error = "cannot run ffmpeg";
-    else if (status > 128)
-        error = "ffmpeg ended early, killed by signal " + std::to_string(status - 128);
+    else if (result > 128)
+        error = "ffmpeg ended early, killed by signal " + std::to_string(result - 128);
     else
         error = "ffmpeg failed" + (message.empty() ? std::string() : ": " + message);
-    Abandon();
     return false;
 }
 
 std::string CFrameOutput::EncoderMessage()
 {
-    if (encoderLog.empty())
+    if (!encoderLog)
         return "";
-    std::ifstream log(encoderLog);
-    std::string line;
-    std::getline(log, line);
+    std::rewind(encoderLog);
+    char line[1024] = "";
+    if (!std::fgets(line, sizeof line, encoderLog))
+        return "";
+    line[std::strcspn(line, "\n")] = '\0';
     return line;
-}
-
-void CFrameOutput::RemoveUnfinishedVideo()
-{
-    if (runningEncoder > 0)
-        kill(runningEncoder, SIGKILL);
-    if (unfinishedVideo[0] != '\0')
-        unlink(unfinishedVideo);
 }
 
 void CFrameOutput::Abandon()
 {
-    RememberForCrash("", -1);
     if (pipeFd >= 0) {
         close(pipeFd);
         pipeFd = -1;
     }
     if (encoder > 0) {
-        kill(encoder, SIGTERM);
-        waitpid(encoder, nullptr, 0);
+        kill(encoder, SIGKILL);
+        while (waitpid(encoder, nullptr, 0) < 0 && errno == EINTR) {
+        }
         encoder = -1;
     }
     if (!tempPath.empty()) {
         std::remove(tempPath.c_str());
+        ForgetAtAbruptExit(tempPath);
         tempPath.clear();
     }
-    if (!encoderLog.empty()) {
-        std::remove(encoderLog.c_str());
-        encoderLog.clear();
+    if (encoderLog) {
+        std::fclose(encoderLog);
+        encoderLog = nullptr;
     }
     if (image != 0) {
-        // Images of an unfinished recording would pass for a whole one.
-        for (long i = 1; i <= frames; ++i) {
-            std::snprintf(imageName.data(), imageName.size(), "%s/frame-%06ld.png", imageFolder.c_str(), i);
-            std::remove(imageName.data());
-        }
         ilDeleteImages(1, &image);
         image = 0;
+    }
+    if (!tempFolder.empty()) {
+        RemoveFrameFolder(tempFolder);
+        tempFolder.clear();
     }
 }

@@ -1,8 +1,10 @@
 // Where the recorded frames go: an MP4 encoded by ffmpeg (raw RGB frames on a pipe), or numbered PNG
-// files written with DevIL. Owns the ffmpeg process, its pipe and the temporary files; a final name
-// appears only for a file that is completely written.
+// files encoded with DevIL. Everything is written under a temporary name beside the output (OUTPUT.tmp-
+// XXXXXX) and put in place only when complete and checked; until then an earlier output stays as it was.
+// Owns the ffmpeg process, its pipe and the temporaries.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,34 +17,43 @@ public:
 
     // Starts ffmpeg writing an H.264 MP4 to a temporary name beside `path`.
     bool OpenVideo(const std::string& path, int width, int height, int fps, std::string& error);
-    // Frames become frame-000001.png, frame-000002.png, ... in `folder`, which must exist.
+    // Frames become frame-000001.png, frame-000002.png, ... in a temporary folder beside `folder`.
     bool OpenImages(const std::string& folder, int width, int height, std::string& error);
-    // `rgb`: width * height * 3 bytes, bottom row first, as glReadPixels gives them.
+    // `rgb`: width * height * 3 bytes, bottom row first, as glReadPixels gives them. False with the
+    // reason when the frame is not completely written (a full disk), or a stop signal interrupted it.
     bool Write(const unsigned char* rgb, std::string& error);
-    // Ends the output and gives the video its final name.
-    bool Finish(std::string& error);
-    // Stops ffmpeg and removes the temporary file and the images written so far.
+    // Ends the output, checks it and puts it in place: over an earlier output only when `overwrite`.
+    bool Finish(bool overwrite, std::string& error);
+    // Stops ffmpeg and removes the temporaries.
     void Abandon();
-    // For a fatal signal handler: only async-signal-safe calls (kill, unlink).
-    static void RemoveUnfinishedVideo();
 
 private:
     bool WriteImage(const unsigned char* rgb, std::string& error);
     bool StopEncoder(std::string& error);
+    bool PlaceVideo(bool overwrite, std::string& error);
+    bool PlaceImages(std::string& error);
     std::string EncoderMessage();
 
     int width = 0;
     int height = 0;
     long frames = 0;
-    // Video: the final name, the temporary one, ffmpeg's process, its input pipe and its messages.
+    // Video: the final name, the temporary one, ffmpeg's process, its input pipe and its messages
+    // (an unnamed file, so nothing of it outlives the recorder).
     std::string videoPath;
     std::string tempPath;
     int encoder = -1;
     int pipeFd = -1;
-    std::string encoderLog;
-    // Images: the folder, a name buffer and the DevIL image name (0: not created).
+    std::FILE* encoderLog = nullptr;
+    // Images: the final folder, the temporary one, the encoded frame and the DevIL image (0: none).
     std::string imageFolder;
-    std::vector<char> imageName;
-    std::vector<char> imageTempName;
+    std::string tempFolder;
+    std::vector<unsigned char> encoded;
     unsigned int image = 0;
 };
+
+// The folder that holds `path`.
+std::string FolderOf(const std::string& path);
+// Removes a folder of frames: its frame images, then the folder if nothing else is left in it.
+void RemoveFrameFolder(const std::string& folder);
+// True when every entry of the folder is a frame image (frame-NNNNNN.png), so it is a recording.
+bool HoldsOnlyFrames(const std::string& folder, bool& empty);

@@ -3,7 +3,9 @@
 // SetupShaders, Init, Reshape, Update, Render) and only reads its playback state.
 #include "consolecapture.h"
 #include "frameoutput.h"
+#include "outputlock.h"
 #include "progressbar.h"
+#include "stopsignals.h"
 
 #include "app/chessscene.h"
 #include "app/gldefaults.h"
@@ -57,6 +59,7 @@ const ProgramHelp kHelp = {
     "  -f, --fps=N          frames per second, 1 to 240 (default 30)\n"
     "  -w, --workdir=DIR    the folder holding models/, vertex.txt, fragment.txt and gameplan.txt (default .)\n"
     "  -p, --png=FOLDER     numbered PNG images into FOLDER instead of a video\n"
+    "  -y, --overwrite      replace an existing output once the new one is complete (without it, refuse it)\n"
     "  -v, --verbose        also print the scene's set-up report (shader sources, build results, textures)\n"
     "  -h, --help           this help\n"
     "  -V, --version        the version\n"
@@ -82,6 +85,7 @@ struct Options {
     float speed = 1.0f;
     bool captions = true;
     bool readout = false;
+    bool overwrite = false;
 };
 
 // The PGN game being recorded; like the hub, it lives until the process ends.
@@ -89,25 +93,11 @@ std::vector<PgnGame> pgnGames;
 const PgnGame* pgnGame = nullptr;
 std::vector<PlyPlan> pgnPlan;
 
-// A signal asks the frame loop to stop; the loop then removes what it had written.
-volatile std::sig_atomic_t stopRequested = 0;
-
-void RequestStop(int)
-{
-    stopRequested = 1;
-}
-
-// A crash still removes the unfinished video, then dies of the same signal.
-void CrashCleanup(int signalNumber)
-{
-    CFrameOutput::RemoveUnfinishedVideo();
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-// Both live until the process ends, even by exit() inside the scene or the X library: static
-// destruction then abandons an unfinished output first and ends the X server we started last.
+// All three live until the process ends, even by exit() inside the scene or the X library: static
+// destruction then abandons an unfinished output first, lets go of the output's lock and ends the X
+// server we started last.
 CVirtualDisplay virtualDisplay;
+COutputLock outputLock;
 CFrameOutput output;
 
 int Fail(const std::string& message)
@@ -166,8 +156,9 @@ int ParseOptions(int argc, char** argv, Options& options)
                                                    {"game", required_argument, nullptr, 'g'},
                                                    {"speed", required_argument, nullptr, 'S'},
                                                    {"no-captions", no_argument, nullptr, 'c'},
-                                                   {"readout", no_argument, nullptr, 'r'}});
-    const std::string shortOptions = ShortOptions("s:f:w:p:vg:S:cr");
+                                                   {"readout", no_argument, nullptr, 'r'},
+                                                   {"overwrite", no_argument, nullptr, 'y'}});
+    const std::string shortOptions = ShortOptions("s:f:w:p:vg:S:cry");
     int opt;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), table.data(), nullptr)) != -1) {
         long fps = 0;
@@ -209,6 +200,9 @@ int ParseOptions(int argc, char** argv, Options& options)
         case 'r':
             options.readout = true;
             break;
+        case 'y':
+            options.overwrite = true;
+            break;
         default:
             return HandleSharedOption(opt, kHelp);
         }
@@ -241,43 +235,49 @@ std::string Absolute(const std::string& path)
     return std::string(cwd.data()) + "/" + path;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The output's place is checked before the long set-up, so a typo costs no loading time.
 bool CheckOutputPlace(const Options& options, std::string& error)
 {
-    if (!options.pngFolder.empty()) {
-        if (mkdir(options.pngFolder.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = "cannot create " + options.pngFolder + ": " + std::strerror(errno);
-            return false;
-        }
-        struct stat info {};
-        if (stat(options.pngFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-            access(options.pngFolder.c_str(), W_OK) != 0) {
-            error = "cannot write into " + options.pngFolder;
-            return false;
-        }
-        return true;
-    }
-    const std::string folder = FolderOf(options.output);
+    const std::string& output = options.pngFolder.empty() ? options.output : options.pngFolder;
+    const std::string folder = FolderOf(output);
     if (access(folder.c_str(), W_OK) != 0) {
-        error = "cannot write " + options.output + ": " + std::strerror(errno);
+        error = "cannot write " + output + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info {};
-    if (stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = "cannot write " + options.output + ": it is a folder";
-        return false;
-    }
-    if (FindProgram("ffmpeg").empty()) {
+    if (options.pngFolder.empty() && FindProgram("ffmpeg").empty()) {
         error = "ffmpeg is not installed (Debian package ffmpeg)";
         return false;
     }
     return true;
+}
+
+// An existing output is replaced only by a complete recording and only when asked to; a folder of frames
+// is replaced only if frames are all it holds. Checked while holding the output's lock.
+bool CheckExistingOutput(const Options& options, std::string& error)
+{
+    struct stat info {};
+    if (!options.pngFolder.empty()) {
+        const std::string& folder = options.pngFolder;
+        if (lstat(folder.c_str(), &info) != 0)
+            return true;
+        bool empty = true;
+        if (!S_ISDIR(info.st_mode))
+            error = "cannot write into " + folder + ": it is not a folder";
+        else if (!HoldsOnlyFrames(folder, empty))
+            error = "cannot write into " + folder + ": it holds other files than frame images";
+        else if (!empty && !options.overwrite)
+            error = folder + " holds an earlier recording; give --overwrite to replace it";
+        return error.empty();
+    }
+    if (lstat(options.output.c_str(), &info) != 0)
+        return true;
+    if (S_ISDIR(info.st_mode))
+        error = "cannot write " + options.output + ": it is a folder";
+    else if (!S_ISREG(info.st_mode))
+        error = "cannot write " + options.output + ": it is not a regular file";
+    else if (!options.overwrite)
+        error = options.output + " exists; give --overwrite to replace it";
+    return error.empty();
 }
 
 // What the scene reads, checked here for one clear line; a broken model file is still the loader's to report.
@@ -408,10 +408,10 @@ int Record(CChessScene& scene, CViewer* viewer, const Options& options)
     long lastFrame = -1;  // known once the playback is over
     std::string error;
     while (lastFrame < 0 || frames < lastFrame) {
-        if (stopRequested) {
+        if (StopRequested()) {
             output.Abandon();
             std::fputc('\n', stderr);
-            return Fail("stopped; nothing was written");
+            return Fail(StoppedMessage());
         }
         if (lastFrame < 0 && frames >= frameLimit) {
             output.Abandon();
@@ -439,7 +439,7 @@ int Record(CChessScene& scene, CViewer* viewer, const Options& options)
         }
         progress.Show(frames);
     }
-    if (!output.Finish(error)) {
+    if (!output.Finish(options.overwrite, error)) {
         std::fputc('\n', stderr);
         return Fail(error);
     }
@@ -454,6 +454,8 @@ int Record(CChessScene& scene, CViewer* viewer, const Options& options)
 
 int main(int argc, char** argv)
 {
+    // From the start: a stop signal in any stage ends the recorder with one line and nothing left behind.
+    InstallStopSignals();
     Options options;
     const int status = ParseOptions(argc, argv, options);
     if (status >= 0)
@@ -461,11 +463,21 @@ int main(int argc, char** argv)
     // Output paths are the caller's, taken before the scene's folder becomes the working one.
     if (!options.output.empty())
         options.output = Absolute(options.output);
-    if (!options.pngFolder.empty())
+    if (!options.pngFolder.empty()) {
         options.pngFolder = Absolute(options.pngFolder);
+        while (options.pngFolder.size() > 1 && options.pngFolder.back() == '/')
+            options.pngFolder.pop_back();
+    }
 
     std::string error;
     if (!CheckOutputPlace(options, error))
+        return Fail(error);
+    // One recorder per output; what a killed one left beside it goes now.
+    const std::string& outputPath = options.pngFolder.empty() ? options.output : options.pngFolder;
+    if (!outputLock.Acquire(outputPath, error))
+        return Fail(error);
+    RemoveStaleTemporaries(outputPath);
+    if (!CheckExistingOutput(options, error))
         return Fail(error);
     if (!options.pgn.empty()) {
         // The game is read and checked before anything is set up, from the caller's folder.
@@ -484,11 +496,6 @@ int main(int argc, char** argv)
     if (options.pgn.empty() && !CheckContent(options.workdir, error))
         return Fail(error);
 
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    for (const int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(fatal, CrashCleanup);
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         if (!virtualDisplay.Start(options.width, options.height, error))
@@ -519,10 +526,14 @@ int main(int argc, char** argv)
     }
 
     // The output is opened only now: a scene that ends the process while loading leaves no file behind.
+    // From here a stop signal is answered by the frame loop, which removes what was written.
+    StopByRequest();
     const bool opened = options.output.empty()
                             ? output.OpenImages(options.pngFolder, options.width, options.height, error)
                             : output.OpenVideo(options.output, options.width, options.height, options.fps, error);
     if (!opened)
         return Fail(error);
-    return Record(scene, viewer, options);
+    const int recorded = Record(scene, viewer, options);
+    outputLock.Release();
+    return recorded;
 }

@@ -1,0 +1,363 @@
+// The real programs against inputs that are not what they seem, a full disk, signals and a second
+// recorder: one table, each row with its exit status, its message and what is left in the output folder.
+// A hang fails its row through the timeout that ends it; no row measures time.
+#include "support/process.h"
+#include "support/tempdir.h"
+#include "support/xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <thread>
+
+namespace {
+
+enum class Tool { Program, Record, Pgn };
+// When the row's signal is sent: not at all, while the recorder sets up, or once its output is open.
+enum class Stage { None, SetUp, Recording };
+constexpr int kKeepsRunning = -1;  // the program runs on (until ESC, then 0)
+constexpr int kTimeout = 60;
+
+struct Row {
+    const char* name;
+    Tool tool;
+    std::function<void(const std::string& dir)> prepare;  // changes the runnable folder
+    std::vector<std::string> args;  // for Pgn: one shell command line, with "PGN" for the tool
+    int exitStatus;
+    std::string message;  // a regular expression found in standard output and error together
+    std::string left;     // `ls -A` of the output folder "out" at the end ("-" for rows that write none)
+    Stage stage = Stage::None;
+    int signal = 0;
+    bool tinyDisk = false;      // "out" is a full 256 kB tmpfs
+    bool secondRecorder = false;  // the row's run is a second recorder while a first one records
+    bool runAgain = false;      // a second run without a signal follows; `left` is after it
+};
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+void Replace(const std::string& dir, const std::string& item, const std::function<void(const std::string&)>& make)
+{
+    const std::string path = dir + "/" + item;
+    unlink(path.c_str());
+    make(path);
+}
+
+auto Folder(const std::string& item)
+{
+    return [item](const std::string& dir) {
+        Replace(dir, item, [](const std::string& p) { mkdir(p.c_str(), 0777); });
+    };
+}
+
+auto Fifo(const std::string& item)
+{
+    return [item](const std::string& dir) {
+        Replace(dir, item, [](const std::string& p) { mkfifo(p.c_str(), 0666); });
+    };
+}
+
+auto Zero(const std::string& item)
+{
+    return [item](const std::string& dir) {
+        Replace(dir, item, [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); });
+    };
+}
+
+auto Plan(const std::string& text)
+{
+    return [text](const std::string& dir) { WriteFile(dir + "/gameplan.txt", text); };
+}
+
+auto Nothing()
+{
+    return [](const std::string&) {};
+}
+
+// An earlier recording of three frames in out/frames.
+void EarlierFrames(const std::string& dir)
+{
+    mkdir((dir + "/out/frames").c_str(), 0777);
+    for (const char* frame : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
+        WriteFile(dir + "/out/frames/" + frame, std::string("earlier ") + frame);
+}
+
+void EarlierVideo(const std::string& dir)
+{
+    WriteFile(dir + "/out/replay.mp4", "earlier video");
+}
+
+// A runnable folder of its own: models as links to the built ones (so one can be replaced), the shaders,
+// a one-move plan, the PGN fixtures and an empty output folder.
+struct RunnableFolder : ScopedTempDir {
+    RunnableFolder() : ScopedTempDir("quillmoor-robust")
+    {
+        const std::string run = QUILLMOOR_RUN_DIR;
+        mkdir((path + "/models").c_str(), 0777);
+        Shell("for f in " + run + "/models/*; do ln -s \"$f\" " + path + "/models/; done");
+        for (const char* item : {"vertex.txt", "fragment.txt"})
+            symlink((run + "/" + item).c_str(), (path + "/" + item).c_str());
+        WriteFile(path + "/gameplan.txt", "e2 e3\n");
+        mkdir((path + "/out").c_str(), 0777);
+        Shell("cp " + std::string(QUILLMOOR_FIXTURE_DIR) + "/pgn/castle-kingside.pgn " + path + "/game.pgn");
+    }
+};
+
+// Mounts a small tmpfs on `path` and fills it; unmounts when it goes.
+class TinyDisk {
+public:
+    explicit TinyDisk(const std::string& where) : path(where)
+    {
+        mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=256k") == 0;
+        if (mounted)
+            Shell("dd if=/dev/zero of=" + path + "/filler bs=4k 2>/dev/null");
+    }
+    ~TinyDisk()
+    {
+        if (mounted)
+            umount(path.c_str());
+    }
+    bool mounted = false;
+
+private:
+    std::string path;
+};
+
+std::vector<std::string> RecordArgs(const std::vector<std::string>& args)
+{
+    // Small and slow-paced frames: quick to draw, and the one-move replay still lasts a few seconds.
+    std::vector<std::string> argv = {QUILLMOOR_RECORD_BINARY, "--size=64x48", "--fps=10"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+// Waits until the recorder has opened its output (a temporary name in the output folder).
+bool WaitForTemporary(const std::string& folder)
+{
+    for (int i = 0; i < kTimeout * 50; ++i) {
+        if (Shell("ls -A " + folder).find(".tmp-") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+ProcessResult RunRecorder(const Row& row, const std::string& dir)
+{
+    RunningProcess recorder(RecordArgs(row.args), dir);
+    if (row.stage == Stage::SetUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (row.stage == Stage::Recording) {
+        EXPECT_TRUE(WaitForTemporary(dir + "/out")) << "the output was never opened";
+    }
+    if (row.signal != 0)
+        kill(recorder.Pid(), row.signal);
+    return recorder.Wait(kTimeout);
+}
+
+ProcessResult RunProgram(const Row& row, const std::string& dir)
+{
+    XServer x;
+    RunningProcess program({QUILLMOOR_BINARY}, dir, {x.DisplayEnv()});
+    if (row.exitStatus != kKeepsRunning)
+        return program.Wait(kTimeout);
+    // It keeps running: the window shows and ESC still ends it.
+    const std::string window = x.WaitForWindow("Quillmoor");
+    EXPECT_FALSE(window.empty()) << "no window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(program.Running()) << "the program ended";
+    x.Run("xdotool windowfocus " + window + " key Escape");
+    return program.Wait(kTimeout);
+}
+
+ProcessResult RunPgn(const Row& row, const std::string& dir)
+{
+    std::string command = row.args.at(0);
+    const size_t at = command.find("PGN");
+    command.replace(at, 3, QUILLMOOR_PGN_BINARY);
+    return RunProcess({"/bin/bash", "-c", command}, dir, {}, kTimeout);
+}
+
+class RobustnessTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(RobustnessTest, EndsWithItsStatusItsLineAndNothingLeftBehind)
+{
+    const Row& row = GetParam();
+    if (row.tinyDisk && geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    RunnableFolder folder;
+    const std::string& dir = folder.path;
+    std::unique_ptr<TinyDisk> disk;
+    if (row.tinyDisk) {
+        disk = std::make_unique<TinyDisk>(dir + "/out");
+        if (!disk->mounted)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    row.prepare(dir);
+
+    ProcessResult result;
+    if (row.tool == Tool::Program) {
+        result = RunProgram(row, dir);
+    } else if (row.tool == Tool::Pgn) {
+        result = RunPgn(row, dir);
+    } else if (row.secondRecorder) {
+        RunningProcess first(RecordArgs(row.args), dir);
+        ASSERT_TRUE(WaitForTemporary(dir + "/out"));
+        result = RunProcess(RecordArgs(row.args), dir, {}, kTimeout);
+        const ProcessResult firstResult = first.Wait(kTimeout);
+        EXPECT_EQ(firstResult.exitStatus, 0) << "the first recorder: " << firstResult.err;
+    } else {
+        result = RunRecorder(row, dir);
+    }
+
+    const std::string said = result.out + result.err;
+    EXPECT_EQ(result.exitStatus, row.exitStatus == kKeepsRunning ? 0 : row.exitStatus) << said;
+    EXPECT_TRUE(std::regex_search(said, std::regex(row.message))) << "wanted /" << row.message << "/ in:\n" << said;
+    if (row.runAgain) {
+        const ProcessResult again = RunProcess(RecordArgs(row.args), dir, {}, kTimeout);
+        EXPECT_EQ(again.exitStatus, 0) << again.err;
+    }
+    if (row.left != "-") {
+        EXPECT_EQ(Shell("ls -A " + dir + "/out"), row.left);
+    }
+    // Whatever was there before keeps its bytes.
+    using Prepare = void (*)(const std::string&);
+    const Prepare* earlier = row.prepare.target<Prepare>();
+    if (earlier && *earlier == &EarlierFrames) {
+        const std::string frames = Shell("ls " + dir + "/out/frames | tr '\\n' ' '");
+        if (row.exitStatus != 0) {
+            for (const char* frame : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
+                EXPECT_EQ(ReadFile(dir + "/out/frames/" + frame), std::string("earlier ") + frame);
+            EXPECT_EQ(frames, "frame-000001.png frame-000002.png frame-000003.png");
+        } else {
+            EXPECT_EQ(Shell("ls " + dir + "/out/frames | wc -l"), "47") << "no earlier frame is left over";
+        }
+    }
+    if (earlier && *earlier == &EarlierVideo && row.exitStatus != 0) {
+        EXPECT_EQ(ReadFile(dir + "/out/replay.mp4"), "earlier video");
+    }
+}
+
+const std::string kModelFailed = "Vardoplex: Error: Loading 3DS modelf models/b_pawn.3ds failed.\n";
+// One pawn step at 10 frames a second: 27 frames of replay and 20 of tail.
+const std::string kWrote = "quillmoor-record: wrote 47 frames, 64 x 48 at 10 fps";
+// The line of a stopped recorder: alone in set-up, after the progress line's end while recording.
+std::string Stopped(const char* signal, Stage stage)
+{
+    return std::string(stage == Stage::SetUp ? "^" : "\n") + "quillmoor-record: stopped by " + signal +
+           "; nothing was written\n$";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RobustnessTest,
+    ::testing::Values(
+        // The program: a folder, FIFO or device under a file's name counts as that file missing.
+        Row{"shader_is_a_folder", Tool::Program, Folder("fragment.txt"), {}, kKeepsRunning,
+            "fragment.txt is a folder, not a regular file.\nCannot open shader file \"fragment.txt\"", "-"},
+        Row{"shader_links_to_dev_zero", Tool::Program, Zero("vertex.txt"), {}, kKeepsRunning,
+            "vertex.txt is a character device, not a regular file.\nCannot open shader file \"vertex.txt\"", "-"},
+        Row{"model_is_a_folder", Tool::Program, Folder("models/b_pawn.3ds"), {}, 1,
+            "Vardoplex: Error: models/b_pawn.3ds is a folder, not a regular file.\n" + kModelFailed, "-"},
+        Row{"model_links_to_dev_zero", Tool::Program, Zero("models/b_pawn.3ds"), {}, 1,
+            "models/b_pawn.3ds is a character device, not a regular file.\n" + kModelFailed, "-"},
+        Row{"model_is_a_fifo", Tool::Program, Fifo("models/b_pawn.3ds"), {}, 1,
+            "models/b_pawn.3ds is a FIFO \\(named pipe\\), not a regular file.\n" + kModelFailed, "-"},
+        Row{"texture_is_a_folder", Tool::Program, Folder("models/edge.png"), {}, kKeepsRunning,
+            "Load of texture models/edge.png die not succeed! File not found!", "-"},
+        Row{"texture_links_to_dev_zero", Tool::Program, Zero("models/edge.png"), {}, kKeepsRunning,
+            "Load of texture models/edge.png die not succeed! File not found!", "-"},
+        Row{"plan_is_a_fifo_without_writer", Tool::Program, Fifo("gameplan.txt"), {}, kKeepsRunning,
+            "gameplan.txt is a FIFO \\(named pipe\\), not a regular file: the pieces stay where they stand.\n", "-"},
+        Row{"plan_links_to_dev_zero", Tool::Program, Zero("gameplan.txt"), {}, kKeepsRunning,
+            "gameplan.txt is a character device, not a regular file", "-"},
+
+        // The recorder refuses unfit content up front, and a plan with a move off the board ends.
+        Row{"record_plan_is_a_fifo", Tool::Record, Fifo("gameplan.txt"), {"out/replay.mp4"}, 1,
+            "^quillmoor-record: unfit content: ./gameplan.txt is a FIFO \\(named pipe\\), not a regular file\n$",
+            ""},
+        Row{"record_plan_links_to_dev_zero", Tool::Record, Zero("gameplan.txt"), {"out/replay.mp4"}, 1,
+            "unfit content: ./gameplan.txt is a character device, not a regular file\n$", ""},
+        Row{"record_model_is_a_folder", Tool::Record, Folder("models/b_pawn.3ds"), {"out/replay.mp4"}, 1,
+            kModelFailed, ""},
+        Row{"record_move_off_the_board", Tool::Record, Plan("e2 e-2147483648\ne2 e3\n"), {"--png=out/frames"}, 0,
+            "quillmoor-record: wrote 49 frames, 64 x 48 at 10 fps", "frames"},
+
+        // Outputs: all or nothing, an existing one only with --overwrite, one recorder at a time.
+        Row{"full_disk_png", Tool::Record, Nothing(), {"--png=out/frames"}, 1,
+            "\nquillmoor-record: cannot write .*/out/frames/frame-000001.png: No space left on device\n$", "filler",
+            Stage::None, 0, true},
+        Row{"full_disk_video", Tool::Record, Nothing(), {"out/replay.mp4"}, 1,
+            "\nquillmoor-record: ffmpeg failed: .*No space left on device\n$", "filler", Stage::None, 0, true},
+        Row{"existing_video_refused", Tool::Record, EarlierVideo, {"out/replay.mp4"}, 1,
+            "^quillmoor-record: .*/out/replay.mp4 exists; give --overwrite to replace it\n$", "replay.mp4"},
+        Row{"existing_frames_refused", Tool::Record, EarlierFrames, {"--png=out/frames"}, 1,
+            "^quillmoor-record: .*/out/frames holds an earlier recording; give --overwrite to replace it\n$",
+            "frames"},
+        Row{"overwrite_stopped_half_way_keeps_earlier_frames", Tool::Record, EarlierFrames,
+            {"--overwrite", "--png=out/frames"}, 1, Stopped("SIGTERM", Stage::Recording), "frames",
+            Stage::Recording, SIGTERM},
+        Row{"overwrite_replaces_all_earlier_frames", Tool::Record, EarlierFrames, {"-y", "--png=out/frames"}, 0,
+            kWrote, "frames"},
+        Row{"overwrite_replaces_the_video", Tool::Record, EarlierVideo, {"--overwrite", "out/replay.mp4"}, 0, kWrote,
+            "replay.mp4"},
+        Row{"second_recorder_refused", Tool::Record, Nothing(), {"out/replay.mp4"}, 1,
+            "^quillmoor-record: another recorder is writing .*/out/replay.mp4 \\(it holds .*/out/replay.mp4.lock\\)\n$",
+            "replay.mp4", Stage::None, 0, false, true},
+        Row{"killed_run_cleaned_by_the_next", Tool::Record, Nothing(), {"out/replay.mp4"}, 128 + SIGKILL, "",
+            "replay.mp4", Stage::Recording, SIGKILL, false, false, true},
+        Row{"killed_png_run_cleaned_by_the_next", Tool::Record, Nothing(), {"--png=out/frames"}, 128 + SIGKILL, "",
+            "frames", Stage::Recording, SIGKILL, false, false, true},
+
+        // Every stop signal alike, in set-up and while recording.
+        Row{"sigterm_in_set_up", Tool::Record, Nothing(), {"out/replay.mp4"}, 1,
+            Stopped("SIGTERM", Stage::SetUp), "", Stage::SetUp, SIGTERM},
+        Row{"sigint_in_set_up", Tool::Record, Nothing(), {"out/replay.mp4"}, 1,
+            Stopped("SIGINT", Stage::SetUp), "", Stage::SetUp, SIGINT},
+        Row{"sighup_in_set_up", Tool::Record, Nothing(), {"--png=out/frames"}, 1,
+            Stopped("SIGHUP", Stage::SetUp), "", Stage::SetUp, SIGHUP},
+        Row{"sigquit_in_set_up", Tool::Record, Nothing(), {"out/replay.mp4"}, 1,
+            Stopped("SIGQUIT", Stage::SetUp), "", Stage::SetUp, SIGQUIT},
+        Row{"sigterm_waiting_for_a_pgn_fifo", Tool::Record, Fifo("game.pgn"), {"game.pgn", "out/replay.mp4"}, 1,
+            Stopped("SIGTERM", Stage::SetUp), "", Stage::SetUp, SIGTERM},
+        Row{"sigterm_recording", Tool::Record, Nothing(), {"out/replay.mp4"}, 1,
+            Stopped("SIGTERM", Stage::Recording), "", Stage::Recording, SIGTERM},
+        Row{"sigint_recording", Tool::Record, Nothing(), {"--png=out/frames"}, 1,
+            Stopped("SIGINT", Stage::Recording), "", Stage::Recording, SIGINT},
+        Row{"sighup_recording", Tool::Record, Nothing(), {"out/replay.mp4"}, 1,
+            Stopped("SIGHUP", Stage::Recording), "", Stage::Recording, SIGHUP},
+        Row{"sigquit_recording", Tool::Record, Nothing(), {"--png=out/frames"}, 1,
+            Stopped("SIGQUIT", Stage::Recording), "", Stage::Recording, SIGQUIT},
+
+        // quillmoor-pgn reads its input once, from wherever it comes.
+        Row{"pgn_standard_input", Tool::Pgn, Nothing(), {"cat game.pgn | PGN -"}, 0, "^e2 e4\ne7 e5\n", ""},
+        Row{"pgn_dev_stdin", Tool::Pgn, Nothing(), {"cat game.pgn | PGN /dev/stdin"}, 0, "^e2 e4\ne7 e5\n", ""},
+        Row{"pgn_process_substitution", Tool::Pgn, Nothing(), {"PGN <(cat game.pgn)"}, 0, "^e2 e4\ne7 e5\n", ""},
+        Row{"pgn_folder", Tool::Pgn, Folder("game.pgn"), {"PGN game.pgn"}, 1,
+            "^quillmoor-pgn: game.pgn is a folder, not a file or a pipe\n$", ""},
+        Row{"pgn_links_to_dev_zero", Tool::Pgn, Zero("game.pgn"), {"PGN game.pgn"}, 1,
+            "^quillmoor-pgn: game.pgn is larger than 64 MB\n$", ""},
+        Row{"pgn_escapes_in_tags", Tool::Pgn,
+            [](const std::string& dir) {
+                WriteFile(dir + "/game.pgn", "[Event \"\x1b]0;owned\x07\"]\n[White \"a\x1b[2Jb\"]\n\n1. e4 *\n");
+            },
+            {"PGN --list game.pgn"}, 0, "^1\ta\\?\\[2Jb - \\?\t\\?\\]0;owned\\?\t", ""},
+        Row{"pgn_output_keeps_permissions", Tool::Pgn,
+            [](const std::string& dir) {
+                WriteFile(dir + "/out/gameplan.txt", "old");
+                chmod((dir + "/out/gameplan.txt").c_str(), 0600);
+            },
+            {"PGN --output out/gameplan.txt game.pgn && stat -c %a out/gameplan.txt"}, 0, "^600\n$",
+            "gameplan.txt"}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+} // namespace

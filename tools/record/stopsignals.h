@@ -1,0 +1,22 @@
+// The recorder's answer to SIGINT, SIGTERM, SIGHUP and SIGQUIT, alike in every stage. While the scene is
+// set up (a stage that may wait in a library call for a long time) a signal ends the process at once from
+// the handler, after removing what is registered here; while frames are recorded it only asks the frame
+// loop to stop, and the blocking calls it interrupts (writes to ffmpeg, waits) return so the loop sees it.
+// Owns the handlers and the list of paths to remove at such an exit.
+#pragma once
+
+#include <string>
+
+// Installs the handlers, in the immediate-exit stage. Call first in main.
+void InstallStopSignals();
+// From now on a signal only sets the request (the frame loop's stage).
+void StopByRequest();
+// The signal that asked to stop, or 0.
+int StopRequested();
+// "stopped by SIGTERM; nothing was written" for the signal that asked.
+std::string StoppedMessage();
+
+// Paths that an immediate exit (a stop signal while setting up, or a crash) removes; at most a few, each
+// kept in a fixed buffer so that the handler need not allocate. Forget takes one off again.
+void RemoveAtAbruptExit(const std::string& path);
+void ForgetAtAbruptExit(const std::string& path);
