@@ -59,6 +59,15 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// CPU seconds this process has used, in all its threads (the renderer's too). On a machine shared with
+// other work, wall time counts the waits for a core; CPU time counts only the work.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 // The figures of the summary table, in milliseconds unless named otherwise.
 std::map<std::string, double> table;
 CChessScene* hub = nullptr;
@@ -212,13 +221,17 @@ void TimeFrames(benchmark::State& state, const std::string& label, FrameFunction
     const long newsBefore = newCalls;
     const size_t heapBefore = mallinfo2().uordblks;
     const Clock::time_point start = Clock::now();
+    const double cpuStart = CpuSeconds();
     for (auto _ : state)
         frame();
     // Read before the bookkeeping below allocates anything.
     const double frameMs = SecondsSince(start) * 1e3 / double(state.iterations());
+    const double cpuMs = (CpuSeconds() - cpuStart) * 1e3 / double(state.iterations());
     const double newsPerFrame = double(newCalls - newsBefore) / double(state.iterations());
     const double heapGrowth = double(mallinfo2().uordblks) - double(heapBefore);
     table[label] = frameMs;
+    table["cpu: " + label] = cpuMs;
+    state.counters["cpu ms"] = cpuMs;
     state.counters["news/frame"] = newsPerFrame;
     state.counters["heap growth B"] = heapGrowth;
     state.counters["fps"] = 1e3 / frameMs;
@@ -320,7 +333,8 @@ void RegisterAll()
         ->Arg(16)->Arg(0)->Iterations(kSweepFrames)->UseRealTime()->Unit(kMillisecond);
     benchmark::RegisterBenchmark("Floor", BM_Floor)
         ->Args({kWindowWidth, kWindowHeight})->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
-    for (const auto& size : {std::pair<int, int>{640, 480}, {1280, 720}, {1920, 1080}}) {
+    // 128 x 96: so few pixels that the frame is the vertex and triangle work.
+    for (const auto& size : {std::pair<int, int>{128, 96}, {640, 480}, {1280, 720}, {1920, 1080}}) {
         benchmark::RegisterBenchmark("FrameBySize", BM_FrameBySize)
             ->Args({size.first, size.second})->Iterations(kSweepFrames)->UseRealTime()->Unit(kMillisecond);
         benchmark::RegisterBenchmark("Floor", BM_Floor)
@@ -353,6 +367,14 @@ void PrintTable()
     const auto floor = table.find("floor 1024x768");
     if (frame != table.end() && floor != table.end() && floor->second > 0.0)
         table["ratio frame at rest / floor 1024x768"] = frame->second / floor->second;
+    const auto cpuFrame = table.find("cpu: frame at rest 1024x768, 32 pieces");
+    const auto cpuFloor = table.find("cpu: floor 1024x768");
+    if (cpuFrame != table.end() && cpuFloor != table.end() && cpuFloor->second > 0.0)
+        table["ratio cpu: frame at rest / floor 1024x768"] = cpuFrame->second / cpuFloor->second;
+    const auto small = table.find("frame 128x96");
+    const auto smallFloor = table.find("floor 128x96");
+    if (small != table.end() && smallFloor != table.end() && smallFloor->second > 0.0)
+        table["ratio frame / floor 128x96"] = small->second / smallFloor->second;
     double loads = 0.0;
     int loaded = 0;
     for (const scenefacts::ModelFile& model : scenefacts::kModelFiles) {

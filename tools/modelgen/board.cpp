@@ -221,11 +221,9 @@ MeshBuilder Edge()
                                 0},
                                out));
     }
-    const double o = kFrameOuter + kBevel;
-    solid.push_back(Facing({{At(-o, -o, kBottom, {0, 0}), At(o, -o, kBottom, {1, 0}), At(o, o, kBottom, {1, 1}),
-                             At(-o, o, kBottom, {0, 1})},
-                            0},
-                           {0, 0, -1}));
+    // No underside: the camera looks down on the board and never sees it, while the shadow pass, which
+    // draws the faces turned away from the light, would rasterise it over a third of the shadow map in
+    // every frame for nothing (the pieces stand on the top, which the light sees).
     MeshBuilder mesh;
     mesh.AddSolid(solid);
     return mesh;
