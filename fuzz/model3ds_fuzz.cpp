@@ -7,6 +7,7 @@
 #include "model/chunkcheck.h"
 #include "model/modelloader.h"
 #include "support/glcontext.h"
+#include "support/tempdir.h"
 
 #include <GL/glew.h>
 #include <lib3ds/file.h>
@@ -14,33 +15,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-std::string folderPath;
+// Made on the first input's set-up, removed with its contents at exit.
+std::unique_ptr<ScopedTempDir> folder;
 std::string modelPath;
-
-void RemoveFolder()
-{
-    std::remove(modelPath.c_str());
-    rmdir(folderPath.c_str());
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     EnsureGLContext(64, 64);
-    char folder[] = "/tmp/quillmoor-fuzz-3ds-XXXXXX";
-    if (!mkdtemp(folder))
-        std::abort();
-    folderPath = folder;
-    modelPath = folderPath + "/model.3ds";
-    std::atexit(RemoveFolder);
+    folder = std::make_unique<ScopedTempDir>("quillmoor-fuzz-3ds");
+    modelPath = folder->path + "/model.3ds";
     // An empty texture folder: the map names come from the input and are looked up, never found.
-    std::snprintf(textureFolder, sizeof textureFolder, "%s", folder);
+    std::snprintf(textureFolder, sizeof textureFolder, "%s", folder->path.c_str());
     return 0;
 }
 

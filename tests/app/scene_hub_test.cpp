@@ -3,6 +3,7 @@
 #include "app/chessscene.h"
 #include "support/glcontext.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -108,7 +109,8 @@ TEST(SceneHubTest, KeysOtherThanEscapeAndF2ChangeNothing)
 
 TEST(SceneHubTest, GamePlanIsOpenedFromTheWorkingFolderAndClosedWithTheHub)
 {
-    const std::string dir = MakeTempDir("quillmoor-hub");
+    const ScopedTempDir temp("quillmoor-hub");
+    const std::string& dir = temp.path;
     ASSERT_EQ(chdir(dir.c_str()), 0);
     {
         CChessScene scene;

@@ -3,6 +3,7 @@
 #include "support/glcontext.h"
 #include "support/playbackboard.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -94,11 +95,12 @@ TEST(BoardSetupDeathTest, FirstMissingModelEndsTheProcess)
     };
     for (const Case& c : cases) {
         EnsureGLContext();
-        const std::string dir = MakeTempDir("quillmoor-setup");
-        Shell("mkdir -p '" + dir + "/models'");
+        const ScopedTempDir temp("quillmoor-setup");
+        const std::string& dir = temp.path;
+        std::filesystem::create_directory(dir + "/models");
         WriteFixtureModels(dir + "/models");
         for (const std::string& name : c.missing)
-            Shell("rm '" + dir + "/models/" + name + ".3ds'");
+            std::filesystem::remove(dir + "/models/" + name + ".3ds");
         ASSERT_EQ(chdir(dir.c_str()), 0);
         EXPECT_EXIT(
             {
@@ -109,6 +111,5 @@ TEST(BoardSetupDeathTest, FirstMissingModelEndsTheProcess)
             },
             testing::ExitedWithCode(1), "\nVardoplex: Error: Loading 3DS modelf " + c.named + " failed\\.\n$");
         ASSERT_EQ(chdir("/"), 0);
-        Shell("rm -rf '" + dir + "'");
     }
 }

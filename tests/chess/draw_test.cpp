@@ -3,7 +3,9 @@
 #include "model/modelloader.h"
 #include "support/fixture3ds.h"
 #include "support/glcontext.h"
+#include "support/capture.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -30,8 +32,8 @@ protected:
     void SetUp() override
     {
         EnsureGLContext(kWidth, kHeight);
-        folder = MakeTempDir("quillmoor-draw");
-        Shell("mkdir -p '" + folder + "/models' && convert -size 2x2 xc:'#00ff00' '" + folder + "/models/green.png'");
+        std::filesystem::create_directory(folder + "/models");
+        ASSERT_EQ(RunProcess({"convert", "-size", "2x2", "xc:#00ff00", folder + "/models/green.png"}, folder).exitStatus, 0);
         Lib3dsFile* file = lib3ds_file_new();
         fixture3ds::AddMaterial(file, "green", "green.png");
         fixture3ds::AddMesh(file, "quad", {-0.5f, 0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 1.5f, -0.5f, 0, 1.5f},
@@ -40,9 +42,7 @@ protected:
         const std::string path = folder + "/models/quad.3ds";
         ASSERT_TRUE(fixture3ds::SaveAndFree(file, path));
         std::snprintf(textureFolder, sizeof textureFolder, "%s/models", folder.c_str());
-        testing::internal::CaptureStdout();
-        model.Load(path.c_str());
-        testing::internal::GetCapturedStdout();
+        CaptureStdout([&] { model.Load(path.c_str()); });
         std::snprintf(textureFolder, sizeof textureFolder, "models");
         const std::vector<int>& drawList = *model.GetDrawList();
         ASSERT_EQ(drawList.size(), 6u);
@@ -76,7 +76,6 @@ protected:
         glGenBuffers(1, &otherBuffer);
         glBindBuffer(GL_ARRAY_BUFFER, otherBuffer);
     }
-    void TearDown() override { Shell("rm -rf '" + folder + "'"); }
 
     // The colour at a point of the view.
     static Pixel At(float x, float y)
@@ -94,7 +93,8 @@ protected:
         return value;
     }
 
-    std::string folder;
+    const ScopedTempDir temp{"quillmoor-draw"};
+    const std::string& folder = temp.path;
     C3DModel model;
     GLuint redTexture = 0;
     GLuint otherBuffer = 0;

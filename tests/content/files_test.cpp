@@ -8,6 +8,7 @@
 
 #include "content/contentfiles.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 using namespace content;
 
@@ -88,7 +89,8 @@ TEST(ContentFilesTest, ThreeDsDumpAndAssimpReadEveryFileAndAgreeOnTheFaces)
 #ifdef QUILLMOOR_MODELGEN
 TEST(ContentFilesTest, GeneratorWritesTheSameBytesOnEveryRun)
 {
-    std::string folder = MakeTempDir("modelgen");
+    const ScopedTempDir temp("modelgen");
+    const std::string& folder = temp.path;
     ProcessResult run = RunProcess({QUILLMOOR_MODELGEN, folder}, folder, {}, 300);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     int files = 0;
@@ -104,7 +106,6 @@ TEST(ContentFilesTest, GeneratorWritesTheSameBytesOnEveryRun)
         }
     }
     EXPECT_GE(files, 14 + 12);
-    RunProcess({"rm", "-rf", folder}, "/");
 }
 #endif
 

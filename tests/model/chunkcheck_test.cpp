@@ -4,6 +4,7 @@
 #include "model/modelloader.h"
 #include "support/fixture3ds.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -105,14 +106,11 @@ protected:
     {
         // One fixed folder per case: a death test runs the case again in a child, which must name the
         // same file.
-        folder = testing::TempDir() + "quillmoor-damaged-" + GetParam().name;
-        std::system(("mkdir -p '" + folder + "'").c_str());
         ASSERT_TRUE(fixture3ds::WriteBoxModel(folder + "/box.3ds"));
         valid = ReadFile(folder + "/box.3ds");
     }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
-
-    std::string folder;
+    const ScopedTempDir temp{ScopedTempDir::FixedName{testing::TempDir() + "quillmoor-damaged-" + GetParam().name}};
+    const std::string& folder = temp.path;
     Bytes valid;
 };
 
@@ -220,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedFileTest, testing::ValuesIn(kDamages),
 
 TEST(ChunkCheckTest, FilesLib3dsWroteAndTheGeneratedModelsPass)
 {
-    const std::string folder = MakeTempDir("quillmoor-sound");
+    const ScopedTempDir temp("quillmoor-sound");
+    const std::string& folder = temp.path;
     std::vector<std::string> paths = {folder + "/box.3ds", folder + "/plain.3ds"};
     ASSERT_TRUE(fixture3ds::WriteBoxModel(paths[0]));
     ASSERT_TRUE(fixture3ds::WriteBoxModel(paths[1], ""));
@@ -238,7 +237,6 @@ TEST(ChunkCheckTest, FilesLib3dsWroteAndTheGeneratedModelsPass)
         EXPECT_TRUE(CheckModelFile(path.c_str(), &fault))
             << path << ": " << fault.problem << " in chunk " << fault.id << " at " << fault.offset;
     }
-    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST(ChunkCheckTest, OneMorphTrackWithKeysPasses)

@@ -3,7 +3,9 @@
 #include "model/modelloader.h"
 #include "support/fixture3ds.h"
 #include "support/glcontext.h"
+#include "support/capture.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -61,14 +63,12 @@ protected:
     void SetUp() override
     {
         EnsureGLContext();
-        folder = MakeTempDir("quillmoor-models");
         std::snprintf(textureFolder, sizeof textureFolder, "%s", folder.c_str());
         file = lib3ds_file_new();
     }
     void TearDown() override
     {
         std::snprintf(textureFolder, sizeof textureFolder, "models");
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     // Saves the file under construction, loads it into `model` and returns what was printed.
@@ -77,12 +77,11 @@ protected:
         const std::string path = folder + "/model.3ds";
         EXPECT_TRUE(SaveAndFree(file, path));
         file = nullptr;
-        testing::internal::CaptureStdout();
-        model.Load(path.c_str());
-        return testing::internal::GetCapturedStdout();
+        return CaptureStdout([&] { model.Load(path.c_str()); });
     }
 
-    std::string folder;
+    const ScopedTempDir temp{"quillmoor-models"};
+    const std::string& folder = temp.path;
     Lib3dsFile* file = nullptr;
     C3DModel model;
 };
@@ -344,10 +343,8 @@ TEST_F(ModelLoaderTest, FaceNamingAPointBeyondThePointListSkipsTheMesh)
     // lib3ds would not survive reading such a file, so it stays in memory.
     AddMesh(file, "broken", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {}, {{0, 1, 2}, {1, 2, 3}});
     AddTriangles(file, "good", 2);
-    testing::internal::CaptureStdout();
-    model.Build(file, "models/hostile.3ds");
+    const std::string out = CaptureStdout([&] { model.Build(file, "models/hostile.3ds"); });
     file = nullptr;
-    const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(out, "Vardoplex: Error: Mesh broken of 3DS modelf models/hostile.3ds names a point beyond "
                    "its point list; mesh skipped.\n");

@@ -1,5 +1,6 @@
 // The model loader on real 3DS files that nobody here wrote: the test models Debian ships with assimp.
 #include "model/modelloader.h"
+#include "support/capture.h"
 #include "support/glcontext.h"
 
 #include <GL/glew.h>
@@ -66,9 +67,7 @@ TEST_P(RealModelTest, LoadsWithTheFacesItsNodesName)
 
     std::snprintf(textureFolder, sizeof textureFolder, "%s", kFolder.c_str());
     C3DModel model;
-    testing::internal::CaptureStdout();
-    model.Load(path.c_str());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = CaptureStdout([&] { model.Load(path.c_str()); });
     std::snprintf(textureFolder, sizeof textureFolder, "models");
 
     const std::vector<int>& list = *model.GetDrawList();

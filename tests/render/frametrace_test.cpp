@@ -1,6 +1,7 @@
 // One frame of the real program recorded with apitrace: the GL calls of its passes in order, with
 // their key arguments.
 #include "support/process.h"
+#include "support/tempdir.h"
 #include "support/xserver.h"
 
 #include <gtest/gtest.h>
@@ -170,11 +171,8 @@ int SwapsRecorded(const std::string& trace)
 
 TEST(FrameTraceTest, RecordedFrameRunsThePassesInOrder)
 {
-    const std::string folder = MakeTempDir("quillmoor-trace");
-    struct RemoveOnExit {
-        std::string path;
-        ~RemoveOnExit() { Shell("rm -rf '" + path + "'"); }
-    } cleanup{folder};
+    const ScopedTempDir temp("quillmoor-trace");
+    const std::string& folder = temp.path;
     const std::string trace = folder + "/frame.trace";
     XServer x(1024, 768);
     {

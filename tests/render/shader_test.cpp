@@ -5,6 +5,7 @@
 #include "support/capture.h"
 #include "support/glcontext.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -34,14 +35,7 @@ protected:
     void SetUp() override
     {
         EnsureGLContext();
-        folder = MakeTempDir("quillmoor-shaders");
         ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        std::remove((folder + "/vertex.txt").c_str());
-        std::remove((folder + "/fragment.txt").c_str());
-        rmdir(folder.c_str());
     }
 
     std::string Build()
@@ -69,7 +63,8 @@ protected:
         return "";
     }
 
-    std::string folder;
+    const ScopedTempDir temp{"quillmoor-shaders"};
+    const std::string& folder = temp.path;
     CChessScene scene;
 };
 

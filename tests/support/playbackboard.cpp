@@ -4,6 +4,7 @@
 #include "chess/object3d.h"
 #include "support/glcontext.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 #include "support/fixture3ds.h"
 
 #include <GL/glew.h>
@@ -58,9 +59,10 @@ PlaybackBoard::PlaybackBoard(const std::string& gamePlanText)
 {
     EnsureGLContext();
     glMatrixMode(GL_MODELVIEW);
-    const std::string dir = MakeTempDir("quillmoor-playback");
+    const ScopedTempDir temp("quillmoor-playback");
+    const std::string& dir = temp.path;
     const std::string models = dir + "/models";
-    Shell("mkdir -p '" + models + "'");
+    std::filesystem::create_directory(models);
     WriteFixtureModels(models);
     WriteFile(dir + "/gameplan.txt", gamePlanText);
 
@@ -71,7 +73,7 @@ PlaybackBoard::PlaybackBoard(const std::string& gamePlanText)
     scene.SetupBoard();
     if (chdir(previous) != 0)
         throw std::runtime_error("cannot return to " + std::string(previous));
-    Shell("rm -rf '" + dir + "'"); // everything is loaded, and the open plan outlives its name
+    // The folder goes with `temp`: everything is loaded, and the open plan outlives its name.
 
     // Pieces learn their kind from the square they start on; the model carries it from then on.
     for (const C3DObject* piece : scene.whitePieces)

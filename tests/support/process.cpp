@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include "platform/spawn.h"
+#include "support/tempdir.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -43,9 +44,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& workingDir,
 RunningProcess::RunningProcess(const std::vector<std::string>& argv, const std::string& workingDir,
                                const std::vector<std::string>& extraEnv)
 {
-    const std::string dir = MakeTempDir("quillmoor-proc");
-    outPath = dir + "/stdout";
-    errPath = dir + "/stderr";
+    outputFolder = std::make_unique<ScopedTempDir>("quillmoor-proc");
+    outPath = outputFolder->path + "/stdout";
+    errPath = outputFolder->path + "/stderr";
     pid = Spawn(argv, workingDir, extraEnv, outPath, errPath);
 }
 

@@ -1,8 +1,11 @@
 // Runs the real program (or any command) as a child process and collects what it printed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class ScopedTempDir;
 
 struct ProcessResult {
     int exitStatus = -1;     // exit status, or 128 + signal number when killed by a signal
@@ -31,6 +34,7 @@ public:
 
 private:
     int pid = -1;
+    std::unique_ptr<ScopedTempDir> outputFolder;  // the child's stdout and stderr files, removed with it
     std::string outPath;
     std::string errPath;
     bool finished = false;
