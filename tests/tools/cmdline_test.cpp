@@ -85,7 +85,8 @@ TEST_P(CommandLineTest, RefusesAnUnknownOptionOrAMissingValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, CommandLineTest,
-    ::testing::Values(ProgramCase{"quillmoor-record", QUILLMOOR_RECORD_BINARY, "--fps"},
+    ::testing::Values(ProgramCase{"quillmoor", QUILLMOOR_BINARY, "--game"},
+                      ProgramCase{"quillmoor-record", QUILLMOOR_RECORD_BINARY, "--fps"},
                       ProgramCase{"quillmoor-modelgen", QUILLMOOR_MODELGEN, ""},
                       ProgramCase{"quillmoor-contactsheet", QUILLMOOR_CONTACTSHEET_BINARY, ""}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) {
