@@ -16,6 +16,7 @@ struct ProgramCase {
     const char* name;
     const char* binary;
     const char* valueOption;  // an option that needs a value, given here without one
+    const char* outputOption; // an option naming a file or folder to write, given an option as its value
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* os)
@@ -62,7 +63,7 @@ TEST_P(CommandLineTest, VersionPrintsTheOneVersion)
     }
 }
 
-// getopt's own line, then the usage line; status 2 before anything is opened or written.
+// getopt's own line (or the program's), then the usage line; status 2 before anything is opened or written.
 TEST_P(CommandLineTest, RefusesAnUnknownOptionOrAMissingValue)
 {
     const std::string binary = GetParam().binary;
@@ -75,20 +76,25 @@ TEST_P(CommandLineTest, RefusesAnUnknownOptionOrAMissingValue)
     if (*GetParam().valueOption)
         cases.push_back({{"out", GetParam().valueOption},
                          binary + ": option '" + GetParam().valueOption + "' requires an argument\n"});
+    // getopt_long would hand "--help" over as the value; the program refuses it rather than write there.
+    if (*GetParam().outputOption)
+        cases.push_back({{"out", GetParam().outputOption, "--help"}, std::string(GetParam().name) + ": "});
     for (const auto& [args, complaint] : cases) {
         const ProcessResult result = Run(args);
         EXPECT_EQ(result.exitStatus, 2) << args[0];
         EXPECT_EQ(result.out, "") << args[0];
-        EXPECT_EQ(result.err.rfind(complaint + hint, 0), 0u) << args[0] << ": " << result.err;
+        EXPECT_EQ(result.err.rfind(complaint, 0), 0u) << args[0] << ": " << result.err;
+        EXPECT_EQ(result.err.substr(result.err.find('\n') + 1).rfind(hint, 0), 0u) << args[0] << ": " << result.err;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, CommandLineTest,
-    ::testing::Values(ProgramCase{"quillmoor", QUILLMOOR_BINARY, "--game"},
-                      ProgramCase{"quillmoor-record", QUILLMOOR_RECORD_BINARY, "--fps"},
-                      ProgramCase{"quillmoor-modelgen", QUILLMOOR_MODELGEN, ""},
-                      ProgramCase{"quillmoor-contactsheet", QUILLMOOR_CONTACTSHEET_BINARY, ""}),
+    ::testing::Values(ProgramCase{"quillmoor", QUILLMOOR_BINARY, "--game", ""},
+                      ProgramCase{"quillmoor-pgn", QUILLMOOR_PGN_BINARY, "--game", "--output"},
+                      ProgramCase{"quillmoor-record", QUILLMOOR_RECORD_BINARY, "--fps", "--png"},
+                      ProgramCase{"quillmoor-modelgen", QUILLMOOR_MODELGEN, "", ""},
+                      ProgramCase{"quillmoor-contactsheet", QUILLMOOR_CONTACTSHEET_BINARY, "", ""}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
