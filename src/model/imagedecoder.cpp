@@ -29,15 +29,16 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribu
 
 namespace {
 
-// Memory the decoder may take on top of what it inherits: DevIL holds the largest accepted image at up
-// to 16 bits per channel (512 MB) beside its 8-bit copy (256 MB); a header that claims more (gigabytes
-// for a GIF, PCX or TGA of a few bytes) makes DevIL's allocation fail instead of the machine's memory.
-constexpr unsigned long long kDecoderMemory = 1024ull << 20;
+// Memory the decoder may take on top of what it inherits. Decoding the largest accepted image at 16 bits
+// per channel (512 MB) into 8-bit RGBA peaks at about 1 GB here; a header that claims more (gigabytes for
+// a GIF, PCX or TGA of a few bytes) makes DevIL's allocation fail instead of the machine's memory.
+constexpr unsigned long long kDecoderMemory = 1536ull << 20;
 
-// Time for one image. The largest accepted image (an 8192 x 8192 RGBA PNG) decodes in about 5 s here at
-// a load average of 18; a decoder still working after twice that is caught in a loop (DevIL has readers
-// that loop on damaged data). Each such image holds up the start-up this long, once.
-constexpr int kDecoderSeconds = 10;
+// Time for one image. The largest accepted images decode here at a load average of 15 to 17 in about 4 s
+// (an 8192 x 8192 RGBA PNG of 8 bits per channel) and 8 s (of 16 bits); a decoder still working after
+// 20 s is caught in a loop (DevIL has readers that loop on damaged data). Each such image holds up the
+// start-up this long, once.
+constexpr int kDecoderSeconds = 20;
 
 // Longest path the child takes in a request; the texture path is built in 1024 characters.
 constexpr std::uint32_t kLongestPath = 4096;
@@ -136,22 +137,59 @@ struct GuardedRecord {
 };
 static_assert(sizeof(GuardedRecord) % kGuardAlignment == 0, "the block after the record stays aligned");
 
+// Freed mappings kept for the next image: images of one size need blocks of one size, and a fresh
+// mapping costs a page fault per page. Large ones go back at once; the cache never holds more than this.
+constexpr int kCachedMappings = 4;
+constexpr std::size_t kLargestCachedMapping = std::size_t(64) << 20;
+struct Mapping {
+    void* start;
+    std::size_t length;
+};
+Mapping cachedMappings[kCachedMappings];
+
+void* Map(std::size_t length)
+{
+    for (Mapping& cached : cachedMappings) {
+        if (cached.start != nullptr && cached.length == length) {
+            void* start = cached.start;
+            cached.start = nullptr;
+            return start;
+        }
+    }
+    void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        return nullptr;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (mprotect(static_cast<char*>(start) + length - page, page, PROT_NONE) != 0) {
+        munmap(start, length);
+        return nullptr;
+    }
+    return start;
+}
+
+void Unmap(void* start, std::size_t length)
+{
+    if (length <= kLargestCachedMapping) {
+        for (Mapping& cached : cachedMappings) {
+            if (cached.start == nullptr) {
+                cached = {start, length};
+                return;
+            }
+        }
+    }
+    munmap(start, length);
+}
+
 void* GuardedAlloc(const ILsizei size)
 {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t block = (static_cast<std::size_t>(size) + kGuardAlignment - 1) / kGuardAlignment * kGuardAlignment;
     const std::size_t used = block + sizeof(GuardedRecord);
     const std::size_t length = (used + page - 1) / page * page + page;
-    if (used < block)
-        return nullptr;
-    void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
+    void* mapping = Map(length);
+    if (mapping == nullptr)
         return nullptr;
     char* guard = static_cast<char*>(mapping) + length - page;
-    if (mprotect(guard, page, PROT_NONE) != 0) {
-        munmap(mapping, length);
-        return nullptr;
-    }
     GuardedRecord* record = reinterpret_cast<GuardedRecord*>(guard - block) - 1;
     *record = {mapping, length, 0, kGuardedMagic};
     return record + 1;
@@ -163,7 +201,7 @@ void GuardedFree(const void* pointer)
         return;
     const GuardedRecord* record = static_cast<const GuardedRecord*>(pointer) - 1;
     if (record->magic == kGuardedMagic)
-        munmap(record->mapping, record->length);
+        Unmap(record->mapping, record->length);
     else
         std::free(const_cast<void*>(pointer));
 }
