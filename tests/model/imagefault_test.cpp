@@ -107,7 +107,13 @@ AfterStartUp RunPastStartUp(const std::string& folder)
     x.Run("xdotool windowfocus " + window + " key F2");
     for (int i = 0; i < 1200 && x.Run("xwininfo -id " + window).find("Width: 1280") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    after.descriptors = CountEntries("/proc/" + std::to_string(program.Pid()) + "/fd");
+    // The least of a few counts: the driver opens a descriptor for a moment now and then (the window's
+    // resize); one left behind stays in every count.
+    for (int i = 0; i < 5; ++i) {
+        const int count = CountEntries("/proc/" + std::to_string(program.Pid()) + "/fd");
+        after.descriptors = i == 0 ? count : std::min(after.descriptors, count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     after.children = Children(program.Pid());
     x.Run("xdotool windowfocus " + window + " key Escape");
     after.result = program.Wait(60);
