@@ -5,6 +5,8 @@
 
 #include "platform/inputfile.h"
 
+#include <lib3ds/chunk.h>
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -24,14 +26,24 @@ struct Chunk {
     std::size_t end;   // one past the last byte
 };
 
-bool IsMainChunk(unsigned id) { return id == 0x4D4D || id == 0x3DAA || id == 0xC23D; }
+// A whole 3DS file, a material library or a project file.
+bool IsMainChunk(unsigned id)
+{
+    return id == LIB3DS_M3DMAGIC || id == LIB3DS_MLIBMAGIC || id == LIB3DS_CMAGIC;
+}
 
+// The texture, mask and other maps of a material: each a map name and its parameters.
 bool IsTextureMap(unsigned id)
 {
     switch (id) {
-    case 0xA200: case 0xA33E: case 0xA33A: case 0xA340: case 0xA210: case 0xA342: case 0xA230:
-    case 0xA344: case 0xA204: case 0xA348: case 0xA33C: case 0xA346: case 0xA33D: case 0xA34A:
-    case 0xA220: case 0xA34C:
+    case LIB3DS_MAT_TEXMAP: case LIB3DS_MAT_TEXMASK:
+    case LIB3DS_MAT_TEX2MAP: case LIB3DS_MAT_TEX2MASK:
+    case LIB3DS_MAT_OPACMAP: case LIB3DS_MAT_OPACMASK:
+    case LIB3DS_MAT_BUMPMAP: case LIB3DS_MAT_BUMPMASK:
+    case LIB3DS_MAT_SPECMAP: case LIB3DS_MAT_SPECMASK:
+    case LIB3DS_MAT_SHINMAP: case LIB3DS_MAT_SHINMASK:
+    case LIB3DS_MAT_SELFIMAP: case LIB3DS_MAT_SELFIMASK:
+    case LIB3DS_MAT_REFLMAP: case LIB3DS_MAT_REFLMASK:
         return true;
     }
     return false;
@@ -41,9 +53,10 @@ bool IsTextureMap(unsigned id)
 bool HoldsValueChunks(unsigned id)
 {
     switch (id) {
-    case 0x2100: case 0x1200: case 0x3000:                         // ambient light, solid background, view
-    case 0xA010: case 0xA020: case 0xA030:                         // material colours
-    case 0xA040: case 0xA041: case 0xA050: case 0xA052: case 0xA053: case 0xA084: // percentages
+    case LIB3DS_AMBIENT_LIGHT: case LIB3DS_SOLID_BGND: case LIB3DS_DEFAULT_VIEW:
+    case LIB3DS_MAT_AMBIENT: case LIB3DS_MAT_DIFFUSE: case LIB3DS_MAT_SPECULAR:
+    case LIB3DS_MAT_SHININESS: case LIB3DS_MAT_SHIN2PCT: case LIB3DS_MAT_TRANSPARENCY:
+    case LIB3DS_MAT_XPFALL: case LIB3DS_MAT_REFBLUR: case LIB3DS_MAT_SELF_ILPCT:
         return true;
     }
     return false;
@@ -53,12 +66,12 @@ bool HoldsValueChunks(unsigned id)
 std::size_t FixedDataBeforeChildren(unsigned id)
 {
     switch (id) {
-    case 0x1300: return 4;           // gradient midpoint
-    case 0x2200: case 0x2302: case 0x2300: return 16; // fog, layered fog, distance cue
-    case 0x7001: return 14;          // viewport layout
-    case 0x4600: return 12;          // light position
-    case 0x4610: return 20;          // spotlight target, hotspot, falloff
-    case 0x4700: return 32;          // camera position, target, roll, lens
+    case LIB3DS_V_GRADIENT: return 4;  // the midpoint
+    case LIB3DS_FOG: case LIB3DS_LAYER_FOG: case LIB3DS_DISTANCE_CUE: return 16;
+    case LIB3DS_VIEWPORT_LAYOUT: return 14;
+    case LIB3DS_N_DIRECT_LIGHT: return 12;  // position
+    case LIB3DS_DL_SPOTLIGHT: return 20;    // target, hotspot, falloff
+    case LIB3DS_N_CAMERA: return 32;        // position, target, roll, lens
     }
     return 0;
 }
@@ -82,6 +95,12 @@ public:
     bool Insert(const Node& read)
     {
         nodes.push_back(read);
+        // A filing that ends files each node at most once more (a node taken from the top level goes under
+        // a node, never back to the top), and one filing walks the nodes at most four times (the parent's
+        // search, the place among its siblings, the taking out, the scan of the top level): fewer than
+        // 4 (n + 1)^2 steps for n nodes. The limit is sixteen times that plus a floor for tiny files, so no
+        // file lib3ds can load comes near it, while a filing that would recurse for ever stops after a
+        // number of steps quadratic in the node count, long before the stack would run out.
         const std::size_t count = nodes.size();
         stepLimit = 64 * (count + 1) * (count + 1) + 4096;
         steps = 0;
@@ -261,15 +280,15 @@ private:
         if (main.end != size)
             return Fail(main, "length " + std::to_string(main.end) + " does not match the file size " +
                                   std::to_string(size));
-        if (main.id == 0x3D3D)
+        if (main.id == LIB3DS_MDATA)
             return EditorData(main);
         if (!IsMainChunk(main.id))
             return Fail(main, "this is not a 3DS file");
         return Children(main, main.data, [this](const Chunk& c) {
             switch (c.id) {
-            case 0x3D3D: return EditorData(c);
-            case 0xB000: return Keyframes(c);
-            case 0xAFFF: return Material(c);
+            case LIB3DS_MDATA: return EditorData(c);
+            case LIB3DS_KFDATA: return Keyframes(c);
+            case LIB3DS_MAT_ENTRY: return Material(c);
             }
             return Skip(c);
         });
@@ -280,9 +299,9 @@ private:
         return Children(data, data.data, [this](const Chunk& c) {
             std::size_t next = 0;
             switch (c.id) {
-            case 0x4000: return NamedObject(c);
-            case 0xAFFF: return Material(c);
-            case 0x1100: return Name(c, c.data, kNameLimit, &next); // background bitmap
+            case LIB3DS_NAMED_OBJECT: return NamedObject(c);
+            case LIB3DS_MAT_ENTRY: return Material(c);
+            case LIB3DS_BIT_MAP: return Name(c, c.data, kNameLimit, &next);
             }
             return ValueHolder(c);
         });
@@ -307,9 +326,9 @@ private:
             return false;
         return Children(object, next, [this](const Chunk& c) {
             switch (c.id) {
-            case 0x4100: return Mesh(c);
-            case 0x4600: return Light(c);
-            case 0x4700: return ValueHolder(c);
+            case LIB3DS_N_TRI_OBJECT: return Mesh(c);
+            case LIB3DS_N_DIRECT_LIGHT: return Light(c);
+            case LIB3DS_N_CAMERA: return ValueHolder(c);
             }
             return Skip(c);
         });
@@ -322,15 +341,15 @@ private:
             return false;
         return Children(light, next, [this](const Chunk& c) {
             std::size_t after = 0;
-            if (c.id == 0x4654) // excluded object
+            if (c.id == LIB3DS_DL_EXCLUDE)
                 return Name(c, c.data, kNameLimit, &after);
-            if (c.id != 0x4610)
+            if (c.id != LIB3DS_DL_SPOTLIGHT)
                 return Skip(c);
             if (!Fixed(c, FixedDataBeforeChildren(c.id), &after))
                 return false;
             return Children(c, after, [this](const Chunk& s) {
                 std::size_t end = 0;
-                return s.id == 0x4653 ? Name(s, s.data, kNameLimit, &end) : Skip(s); // projector
+                return s.id == LIB3DS_DL_SPOT_PROJECTOR ? Name(s, s.data, kNameLimit, &end) : Skip(s);
             });
         });
     }
@@ -345,14 +364,14 @@ private:
         const bool listsFit = Children(mesh, mesh.data, [&](const Chunk& c) {
             unsigned count = 0;
             switch (c.id) {
-            case 0x4110:
+            case LIB3DS_POINT_ARRAY:
                 if (!CountedList(c, "point", 12, &count))
                     return false;
                 points = count;
                 return true;
-            case 0x4111: return CountedList(c, "point flag", 2, &count);
-            case 0x4140: return CountedList(c, "texel", 8, &count);
-            case 0x4120:
+            case LIB3DS_POINT_FLAG_ARRAY: return CountedList(c, "point flag", 2, &count);
+            case LIB3DS_TEX_VERTS: return CountedList(c, "texel", 8, &count);
+            case LIB3DS_FACE_ARRAY:
                 faces = c;
                 hasFaces = true;
                 return FaceList(c);
@@ -382,7 +401,7 @@ private:
             return true;
         std::vector<bool> smoothed(count, false);
         Children(faces, faces.data + 2 + 8 * std::size_t(count), [&](const Chunk& c) {
-            if (c.id == 0x4150)
+            if (c.id == LIB3DS_SMOOTH_GROUP)
                 for (unsigned f = 0; f < count; ++f)
                     if (Dword(c.data + 4 * std::size_t(f)) != 0)
                         smoothed[f] = true;
@@ -412,12 +431,12 @@ private:
         return Children(list, list.data + 2 + 8 * std::size_t(faces), [this, faces](const Chunk& c) {
             std::size_t next = 0;
             switch (c.id) {
-            case 0x4130: return MaterialGroup(c, faces);
-            case 0x4150:
+            case LIB3DS_MSH_MAT_GROUP: return MaterialGroup(c, faces);
+            case LIB3DS_SMOOTH_GROUP:
                 if (4 * std::size_t(faces) > c.end - c.data)
                     return Fail(c, "the smoothing groups of " + std::to_string(faces) + " faces do not fit the chunk");
                 return true;
-            case 0x4190: // box map: six names
+            case LIB3DS_MSH_BOXMAP: // six names
                 next = c.data;
                 for (int i = 0; i < 6; ++i)
                     if (!Name(c, next, kNameLimit, &next))
@@ -451,12 +470,12 @@ private:
     {
         return Children(material, material.data, [this](const Chunk& c) {
             std::size_t next = 0;
-            if (c.id == 0xA000)
+            if (c.id == LIB3DS_MAT_NAME)
                 return Name(c, c.data, kNameLimit, &next);
             if (IsTextureMap(c.id))
                 return Children(c, c.data, [this](const Chunk& m) {
                     std::size_t end = 0;
-                    return m.id == 0xA300 ? Name(m, m.data, kNameLimit, &end) : Skip(m);
+                    return m.id == LIB3DS_MAT_MAPNAME ? Name(m, m.data, kNameLimit, &end) : Skip(m);
                 });
             return ValueHolder(c);
         });
@@ -467,9 +486,9 @@ private:
         unsigned nodesRead = 0;
         return Children(keyframes, keyframes.data, [&](const Chunk& c) {
             std::size_t next = 0;
-            if (c.id == 0xB00A) // header: revision, scene name, frame count
+            if (c.id == LIB3DS_KFHDR) // header: revision, scene name, frame count
                 return Fixed(c, 2, &next) && Name(c, next, 13, &next);
-            if (c.id >= 0xB001 && c.id <= 0xB007)
+            if (c.id >= LIB3DS_AMBIENT_NODE_TAG && c.id <= LIB3DS_SPOTLIGHT_NODE_TAG)
                 return Node(c, nodesRead++);
             return ValueHolder(c);
         });
@@ -484,12 +503,12 @@ private:
         const bool sound = Children(node, node.data, [&](const Chunk& c) {
             std::size_t next = 0;
             switch (c.id) {
-            case 0xB030:
+            case LIB3DS_NODE_ID:
                 if (!Fixed(c, 2, &next))
                     return false;
                 read.id = Word(c.data);
                 return true;
-            case 0xB010:
+            case LIB3DS_NODE_HDR:
                 if (!Name(c, c.data, kNameLimit, &next))
                     return false;
                 if (c.end - next < 6)
@@ -497,12 +516,15 @@ private:
                 read.name.assign(reinterpret_cast<const char*>(bytes + c.data));
                 read.parent = Word(next + 4);
                 return true;
-            case 0xB011: return Name(c, c.data, kNameLimit, &next);
-            case 0xB020: case 0xB022: case 0xB025: return Track(c, 12);      // positions, scales, colours
-            case 0xB021: return Track(c, 16);                                 // rotations
-            case 0xB023: case 0xB024: case 0xB027: case 0xB028: return Track(c, 4); // single values
-            case 0xB029: return Track(c, 0);                                  // hide switches
-            case 0xB026: return node.id == 0xB002 ? MorphTrack(c, &morphKeys) : Skip(c);
+            case LIB3DS_INSTANCE_NAME: return Name(c, c.data, kNameLimit, &next);
+            // Each key's value: a vector, a rotation (angle and axis), one float, or nothing (a switch).
+            case LIB3DS_POS_TRACK_TAG: case LIB3DS_SCL_TRACK_TAG: case LIB3DS_COL_TRACK_TAG: return Track(c, 12);
+            case LIB3DS_ROT_TRACK_TAG: return Track(c, 16);
+            case LIB3DS_FOV_TRACK_TAG: case LIB3DS_ROLL_TRACK_TAG:
+            case LIB3DS_HOT_TRACK_TAG: case LIB3DS_FALL_TRACK_TAG: return Track(c, 4);
+            case LIB3DS_HIDE_TRACK_TAG: return Track(c, 0);
+            case LIB3DS_MORPH_TRACK_TAG:
+                return node.id == LIB3DS_OBJECT_NODE_TAG ? MorphTrack(c, &morphKeys) : Skip(c);
             }
             return Skip(c);
         });

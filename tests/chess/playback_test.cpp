@@ -120,6 +120,22 @@ TEST(PlaybackTest, PlansAtSixtyFramesPerSecond)
     }
 }
 
+TEST(PlaybackTest, WithoutAGamePlanThePiecesStayAndPlaybackIsOver)
+{
+    PlaybackBoard board{PlaybackBoard::NoGamePlan{}};
+    ASSERT_EQ(board.scene.gamePlan, nullptr);
+    const auto start = StartWith({});
+    EXPECT_TRUE(board.scene.IsPlaybackOver()) << "before the first frame";
+    for (int frame = 0; frame < 120; ++frame) {
+        board.scene.Update(kFps);
+        ASSERT_TRUE(board.scene.IsPlaybackOver()) << "frame " << frame;
+    }
+    EXPECT_EQ(BoardText(board.Occupancy()), BoardText(start));
+    for (const auto* pieces : {&board.scene.whitePieces, &board.scene.blackPieces})
+        for (const C3DObject* piece : *pieces)
+            EXPECT_FALSE(piece->IsMoving() || piece->IsCapturing()) << piece->GetColumn() << piece->GetRow();
+}
+
 TEST(PlaybackTest, CaptureStartsBelowFourUnits)
 {
     // The queen glides from d1 to d7; the pawn there starts shrinking in the first frame that leaves the

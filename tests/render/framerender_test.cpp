@@ -6,13 +6,16 @@
 #include "support/capture.h"
 #include "support/glcontext.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -179,6 +182,37 @@ float SquareCentre(int index)
 {
     return (index - 3.5f) * 19.8f / 8;
 }
+
+// The hub started in a folder that holds the real models but no shader files: the program does not link,
+// and every pass draws with the fixed-function pipeline instead.
+class FallbackFrameTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        EnsureGLContext(kWidth, kHeight);
+        SetupGLDefaults();
+        ASSERT_EQ(chdir(folder.path.c_str()), 0);
+        ASSERT_EQ(symlink(QUILLMOOR_RUN_DIR "/models", "models"), 0);
+        CaptureStdout([&] {
+            scene.SetupShaders();
+            scene.Init();
+        });
+        GLint linked = GL_TRUE;
+        glGetProgramiv(scene.shaderProgram, GL_LINK_STATUS, &linked);
+        ASSERT_EQ(linked, GL_FALSE);
+        ASSERT_NE(scene.board, nullptr);
+        scene.Reshape(kWidth, kHeight);
+    }
+
+    void ShowAllPieces()
+    {
+        for (auto* list : {&scene.whitePieces, &scene.blackPieces})
+            for (C3DObject* piece : *list)
+                piece->SetVisible(true);
+    }
+
+    const ScopedTempDir folder{"quillmoor-fallback"};
+};
 
 } // namespace
 
@@ -379,4 +413,44 @@ TEST_F(FrameTest, FrameLeavesTheStateTheNextFrameExpects)
                                   .PostMultiply(scene.cameraView.RigidInverse());
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(textureMatrix.Data()[i], expected.Data()[i], 1e-4f) << "element " << i;
+}
+
+// The largest difference of one colour channel between two frames at a pixel.
+int ColourChange(const Image& a, const Image& b, const Pixel& p)
+{
+    int change = 0;
+    for (int c = 0; c < 3; ++c)
+        change = std::max(change, std::abs(a.At(p.x, p.y)[c] - b.At(p.x, p.y)[c]));
+    return change;
+}
+
+TEST_F(FallbackFrameTest, FixedFunctionDrawsTheBoardAndThePieces)
+{
+    LookFrom(30, 45, 30);
+    ShowOnly(nullptr);
+    scene.board->SetVisible(false);
+    Frame();
+    const Image empty = Frame();
+    scene.board->SetVisible(true);
+    const Image board = Frame();
+    ShowAllPieces();
+    const Image full = Frame();
+
+    int squaresDrawn = 0;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column) {
+            const Pixel p = Project(CVector3(SquareCentre(row), 0, SquareCentre(column)));
+            ASSERT_TRUE(Inside(p)) << row << ", " << column;
+            squaresDrawn += ColourChange(board, empty, p) > 10 ? 1 : 0;
+        }
+    EXPECT_EQ(squaresDrawn, 64) << "squares where the board changes the frame";
+
+    int piecesDrawn = 0;
+    for (auto* list : {&scene.whitePieces, &scene.blackPieces})
+        for (const C3DObject* piece : *list) {
+            const Pixel p = Project(piece->GetPosition() + CVector3(0, 1.0f, 0));
+            ASSERT_TRUE(Inside(p));
+            piecesDrawn += ColourChange(full, board, p) > 10 ? 1 : 0;
+        }
+    EXPECT_EQ(piecesDrawn, 32) << "pieces that change the frame";
 }

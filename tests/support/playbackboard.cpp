@@ -55,7 +55,11 @@ void WriteFixtureModels(const std::string& folder)
             throw std::runtime_error(std::string("cannot write the model ") + model.name);
 }
 
-PlaybackBoard::PlaybackBoard(const std::string& gamePlanText)
+PlaybackBoard::PlaybackBoard(const std::string& gamePlanText) : PlaybackBoard(&gamePlanText) {}
+
+PlaybackBoard::PlaybackBoard(NoGamePlan) : PlaybackBoard(nullptr) {}
+
+PlaybackBoard::PlaybackBoard(const std::string* gamePlanText)
 {
     EnsureGLContext();
     glMatrixMode(GL_MODELVIEW);
@@ -64,7 +68,8 @@ PlaybackBoard::PlaybackBoard(const std::string& gamePlanText)
     const std::string models = dir + "/models";
     std::filesystem::create_directory(models);
     WriteFixtureModels(models);
-    WriteFile(dir + "/gameplan.txt", gamePlanText);
+    if (gamePlanText)
+        WriteFile(dir + "/gameplan.txt", *gamePlanText);
 
     char previous[PATH_MAX];
     if (!getcwd(previous, sizeof previous) || chdir(dir.c_str()) != 0)

@@ -22,6 +22,9 @@ class PlaybackBoard {
 public:
     // Needs a GL context (made here if there is none). The working folder is restored before returning.
     explicit PlaybackBoard(const std::string& gamePlanText);
+    // The same in a folder with no gameplan.txt at all.
+    struct NoGamePlan {};
+    explicit PlaybackBoard(NoGamePlan);
 
     CChessScene scene;
 
@@ -32,6 +35,8 @@ public:
     static std::map<std::string, char> FromFen(const std::string& fen);
 
 private:
+    PlaybackBoard(const std::string* gamePlanText);
+
     std::map<const C3DModel*, char> kindOfModel;
 };
 
