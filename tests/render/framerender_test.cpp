@@ -334,6 +334,32 @@ TEST_F(FrameTest, ReadoutIsGreyTextInTheTopLeftCorner)
     EXPECT_LT(greyPixels(20, 45, 160, 300), 10) << "the text ends after \"fps\"";
 }
 
+TEST_F(FrameTest, ReadoutStandsOutFromTheSkyBoxFromEveryCameraAngle)
+{
+    // The replay's camera all the way round: behind the grey read-out lies the sky box's horizon band,
+    // which must stay darker than the text (the sky box shows at half brightness from the second frame).
+    scene.fps = 60.0f;
+    for (float yaw = 0; yaw < 360; yaw += 30) {
+        LookFrom(yaw, 30, 25);
+        Frame();
+        const Image image = Frame();
+        std::vector<float> behind;
+        for (int top = 20; top < 45; ++top)
+            for (int x = 0; x < 140; ++x) {
+                const unsigned char* p = image.At(x, kHeight - 1 - top);
+                const bool text = p[0] == p[1] && p[1] == p[2] && (p[0] == 127 || p[0] == 128);
+                if (!text)
+                    behind.push_back((p[0] + p[1] + p[2]) / 3.0f);
+            }
+        ASSERT_GT(behind.size(), 2000u);
+        std::sort(behind.begin(), behind.end());
+        const float median = behind[behind.size() / 2];
+        const float brightest = behind[behind.size() * 95 / 100];
+        EXPECT_LT(median, 128 - 48) << "yaw " << yaw << ": the read-out's grey stands over a background this bright";
+        EXPECT_LT(brightest, 128 - 24) << "yaw " << yaw << ": the brightest twentieth of the read-out's background";
+    }
+}
+
 TEST_F(FrameTest, SkyIsAtFullBrightnessInTheFirstFrameAndHalfFromTheSecond)
 {
     LookFrom(0, 10, 30);
