@@ -10,6 +10,7 @@
 #include "pgn/planwriter.h"
 #include "platform/cmdline.h"
 #include "platform/datadir.h"
+#include "platform/inputfile.h"
 #include "viewer/viewer.h"
 
 #include <GL/glew.h>
@@ -87,9 +88,11 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
 
     std::string error;
     if (!planPath.empty()) {
-        start.planFile = std::fopen(planPath.c_str(), "r");
+        // Only a regular file: the plan is read a move a frame, and a FIFO or a device would stall the frames.
+        std::string instead;
+        start.planFile = OpenInputStream(planPath.c_str(), kInputFileLimit, instead);
         if (!start.planFile)
-            return Fail("cannot read " + planPath + ": " + std::strerror(errno));
+            return Fail(instead.empty() ? "cannot read " + planPath + ": " + std::strerror(errno) : instead);
     } else {
         if (!ReadPgnGames(path, start.games, error))
             return Fail(error);

@@ -168,7 +168,9 @@ ProcessResult RunRecorder(const Row& row, const std::string& dir)
 ProcessResult RunProgram(const Row& row, const std::string& dir)
 {
     XServer x;
-    RunningProcess program({QUILLMOOR_BINARY}, dir, {x.DisplayEnv()});
+    std::vector<std::string> argv = {QUILLMOOR_BINARY};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    RunningProcess program(argv, dir, {x.DisplayEnv()});
     if (row.exitStatus != kKeepsRunning)
         return program.Wait(kTimeout);
     // It keeps running: the window shows and ESC still ends it.
@@ -280,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
             "gameplan.txt is a FIFO \\(named pipe\\), not a regular file: the pieces stay where they stand.\n", "-"},
         Row{"plan_links_to_dev_zero", Tool::Program, Zero("gameplan.txt"), {}, kKeepsRunning,
             "gameplan.txt is a character device, not a regular file", "-"},
+        Row{"viewer_plan_is_a_fifo", Tool::Program, Fifo("moves.txt"), {"--plan=moves.txt"}, 1,
+            "^quillmoor: moves.txt is a FIFO \\(named pipe\\), not a regular file\n$", "-"},
 
         // The recorder refuses unfit content up front, and a plan with a move off the board ends.
         Row{"record_plan_is_a_fifo", Tool::Record, Fifo("gameplan.txt"), {"out/replay.mp4"}, 1,
