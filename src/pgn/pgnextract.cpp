@@ -5,11 +5,11 @@
 
 #include "platform/inputfile.h"
 #include "platform/printable.h"
+#include "platform/spawn.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,24 +25,14 @@ namespace {
 const char* const kDebianPath = "/usr/games/pgn-extract";
 
 struct ToolResult {
-    int status = -1;  // exit status, or -1 when it did not end normally
+    int status = -1;  // exit status, 128 + a signal that ended it, or -1
     std::string out;
     std::string err;
 };
 
 std::string FindPgnExtract()
 {
-    if (access(kDebianPath, X_OK) == 0)
-        return kDebianPath;
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/pgn-extract";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "";
+    return access(kDebianPath, X_OK) == 0 ? kDebianPath : FindProgram("pgn-extract");
 }
 
 std::string ReadAll(std::FILE* file)
@@ -70,29 +60,16 @@ bool RunTool(const std::vector<std::string>& argv, ToolResult& result, std::stri
             std::fclose(err);
         return false;
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        if (in >= 0)
-            dup2(in, 0);
-        dup2(fileno(out), 1);
-        dup2(fileno(err), 2);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    SpawnOptions streams;
+    streams.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    streams.stdoutFd = fileno(out);
+    streams.stderrFd = fileno(err);
+    const pid_t pid = SpawnProgram(argv, streams);
     bool ok = pid > 0;
     if (!ok) {
         error = std::string("cannot start pgn-extract: ") + std::strerror(errno);
     } else {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.status = WaitForProgram(pid);
         result.out = ReadAll(out);
         result.err = ReadAll(err);
         if (result.status == 127) {
@@ -100,6 +77,8 @@ bool RunTool(const std::vector<std::string>& argv, ToolResult& result, std::stri
             ok = false;
         }
     }
+    if (streams.stdinFd >= 0)
+        close(streams.stdinFd);
     std::fclose(out);
     std::fclose(err);
     return ok;

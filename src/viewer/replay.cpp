@@ -54,6 +54,10 @@ void CReplay::StartNextStep()
     const PlanStep& step = plan[ply - 1].steps[nextStep++];
     scene.StartMove(step.from.row + 1, static_cast<char>('a' + step.from.column), step.to.row + 1,
                     static_cast<char>('a' + step.to.column));
+    // A move that found no mover takes nothing: the hub would otherwise keep a target without a mover
+    // while the next step glides.
+    if (!scene.movingPiece)
+        scene.capturedPiece = nullptr;
 }
 
 void CReplay::FinishPly()

@@ -84,7 +84,64 @@ TEST(ViewerProgramTest, ASetUpGameStartsFromItsPosition)
     EXPECT_EQ(FenLines(result.out), expected) << result.out;
 }
 
-// Paused, two frames a second apart are the same picture, but for the frame-rate read-out at the top left.
+// Pictures of one window, compared with ImageMagick. Under load the program may draw a frame a second
+// or less, so a change is awaited by polling rather than assumed after a fixed time.
+class WindowShots {
+public:
+    WindowShots(const XServer& server, const std::string& windowId, const std::string& dir)
+        : x(server), window(windowId), folder(dir)
+    {
+    }
+
+    std::string Take()
+    {
+        const std::string path = folder + "/shot-" + std::to_string(++count) + ".png";
+        x.Run("import -window " + window + " " + path);
+        return path;
+    }
+
+    // Pixels that differ ("compare -metric AE"), below the read-out's band when `belowReadout`.
+    static std::string Differing(const std::string& a, const std::string& b, bool belowReadout)
+    {
+        const std::string crop = belowReadout ? " -crop 1024x718+0+50 +repage " : " ";
+        return Shell("compare -metric AE \\( " + a + crop + "\\) \\( " + b + crop + "\\) null: 2>&1");
+    }
+
+    // Two pictures a second apart that agree below the read-out; false after `tries` pairs.
+    bool Settled(std::string& picture, int tries = 8)
+    {
+        picture = Take();
+        for (int i = 0; i < tries; ++i) {
+            Pause(1000);
+            const std::string next = Take();
+            if (Differing(picture, next, true) == "0")
+                return true;
+            picture = next;
+        }
+        return false;
+    }
+
+    // A picture differing from `from` (below the read-out when asked); false after ten seconds.
+    bool Changed(const std::string& from, bool belowReadout, std::string& picture)
+    {
+        for (int i = 0; i < 20; ++i) {
+            Pause(500);
+            picture = Take();
+            if (Differing(from, picture, belowReadout) != "0")
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const XServer& x;
+    std::string window;
+    std::string folder;
+    int count = 0;
+};
+
+// Paused, two frames a second apart are the same picture, but for the frame-rate read-out at the top
+// left, which keeps counting. Playing, the camera's turn changes every picture.
 TEST(ViewerProgramTest, PausedFramesStayTheSame)
 {
     XServer x(1024, 768);
@@ -92,21 +149,41 @@ TEST(ViewerProgramTest, PausedFramesStayTheSame)
     RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder, {x.DisplayEnv()});
     const std::string window = x.WaitForWindow("Quillmoor");
     ASSERT_FALSE(window.empty());
+    WindowShots shots(x, window, folder);
+    std::string playing, turned;
+    Pause(1500);
+    playing = shots.Take();
+    EXPECT_TRUE(shots.Changed(playing, true, turned)) << "playing, the picture did not change";
+
+    x.Run("xdotool windowfocus " + window + " key space");
+    std::string paused, counting;
+    EXPECT_TRUE(shots.Settled(paused)) << "paused, the picture kept changing";
+    EXPECT_TRUE(shots.Changed(paused, false, counting)) << "the read-out stopped counting";
+    EXPECT_EQ(WindowShots::Differing(paused, counting, true), "0");
+    x.Run("xdotool windowfocus " + window + " key Escape");
+    EXPECT_EQ(viewer.Wait().exitStatus, 0);
+    Shell("rm -rf " + folder);
+}
+
+// The mouse while paused: a drag turns the camera and the wheel moves it.
+TEST(ViewerProgramTest, MouseDragOrbitsAndWheelZooms)
+{
+    XServer x(1024, 768);
+    const std::string folder = MakeTempDir("quillmoor-mouse");
+    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder, {x.DisplayEnv()});
+    const std::string window = x.WaitForWindow("Quillmoor");
+    ASSERT_FALSE(window.empty());
+    WindowShots shots(x, window, folder);
     Pause(1500);
     x.Run("xdotool windowfocus " + window + " key space");
-    Pause(500);
-    const std::string first = folder + "/first.png";
-    const std::string second = folder + "/second.png";
-    x.Run("import -window " + window + " " + first);
-    Pause(1000);
-    x.Run("import -window " + window + " " + second);
-    // Below the read-out's band; "compare -metric AE" counts the pixels that differ.
-    const std::string crop = " -crop 1024x718+0+50 +repage ";
-    const std::string differing =
-        Shell("compare -metric AE \\( " + first + crop + "\\) \\( " + second + crop + "\\) null: 2>&1");
-    EXPECT_EQ(differing, "0");
-    const std::string whole = Shell("compare -metric AE " + first + " " + second + " null: 2>&1");
-    EXPECT_NE(whole, "0") << "the read-out stopped counting";
+    std::string still, turned, farther;
+    ASSERT_TRUE(shots.Settled(still));
+    x.Run("xdotool mousemove --window " + window + " 500 300 mousedown 1 mousemove --window " + window +
+          " 600 340 mouseup 1");
+    EXPECT_TRUE(shots.Changed(still, true, turned)) << "the drag did not move the camera";
+    ASSERT_TRUE(shots.Settled(turned));
+    x.Run("xdotool mousemove --window " + window + " 500 300 click --repeat 3 5");
+    EXPECT_TRUE(shots.Changed(turned, true, farther)) << "the wheel did not move the camera";
     x.Run("xdotool windowfocus " + window + " key Escape");
     EXPECT_EQ(viewer.Wait().exitStatus, 0);
     Shell("rm -rf " + folder);
