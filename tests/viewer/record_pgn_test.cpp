@@ -1,6 +1,7 @@
 // The recorder on a PGN game: the viewer's replay with its captions, at a chosen speed, from a folder
 // without content (the content is found beside the recorder).
 #include "support/process.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,8 @@
 
 TEST(RecordPgnTest, RecordsAGameAtSpeedWithCaptions)
 {
-    const std::string dir = MakeTempDir("quillmoor-record-pgn");
+    const ScopedTempDir temp("quillmoor-record-pgn");
+    const std::string& dir = temp.path;
     const ProcessResult result =
         RunProcess({QUILLMOOR_RECORD_BINARY, "--size=320x240", "--speed=16", "--png=frames",
                     QUILLMOOR_FIXTURE_DIR "/pgn/promotion.pgn"},
@@ -23,5 +25,4 @@ TEST(RecordPgnTest, RecordsAGameAtSpeedWithCaptions)
     const std::string last = dir + "/frames/frame-" + Shell("printf %06d " + frames) + ".png";
     const double bottom = std::stod(Shell("convert " + last + " -crop 320x20+0+220 -colorspace Gray -format '%[fx:mean]' info:"));
     EXPECT_LT(bottom, 0.35);
-    Shell("rm -rf " + dir);
 }

@@ -2,6 +2,7 @@
 // under its own X server, driven by real key events (xdotool); positions are read back through the C
 // key's FEN lines. Also the one-line answers of the command line.
 #include "support/process.h"
+#include "support/tempdir.h"
 #include "support/xserver.h"
 
 #include "platform/version.h"
@@ -42,7 +43,8 @@ std::vector<std::string> FenLines(const std::string& out)
 ProcessResult RunViewer(const std::string& fixture, const std::vector<std::string>& keyGroups, int settle = 1500)
 {
     XServer x;
-    const std::string empty = MakeTempDir("quillmoor-viewer");
+    const ScopedTempDir temp("quillmoor-viewer");
+    const std::string& empty = temp.path;
     RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/" + fixture}, empty, {x.DisplayEnv()});
     const std::string window = x.WaitForWindow("Quillmoor");
     EXPECT_FALSE(window.empty()) << "no window titled Quillmoor";
@@ -54,7 +56,6 @@ ProcessResult RunViewer(const std::string& fixture, const std::vector<std::strin
     x.Run("xdotool windowfocus " + window + " key Escape");
     ProcessResult result = viewer.Wait();
     EXPECT_EQ(Shell("ls -A " + empty), "") << "the viewer wrote into its working folder";
-    Shell("rm -rf " + empty);
     return result;
 }
 
@@ -145,7 +146,8 @@ private:
 TEST(ViewerProgramTest, PausedFramesStayTheSame)
 {
     XServer x(1024, 768);
-    const std::string folder = MakeTempDir("quillmoor-pause");
+    const ScopedTempDir temp("quillmoor-pause");
+    const std::string& folder = temp.path;
     RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder, {x.DisplayEnv()});
     const std::string window = x.WaitForWindow("Quillmoor");
     ASSERT_FALSE(window.empty());
@@ -162,14 +164,14 @@ TEST(ViewerProgramTest, PausedFramesStayTheSame)
     EXPECT_EQ(WindowShots::Differing(paused, counting, true), "0");
     x.Run("xdotool windowfocus " + window + " key Escape");
     EXPECT_EQ(viewer.Wait().exitStatus, 0);
-    Shell("rm -rf " + folder);
 }
 
 // The mouse while paused: a drag turns the camera and the wheel moves it.
 TEST(ViewerProgramTest, MouseDragOrbitsAndWheelZooms)
 {
     XServer x(1024, 768);
-    const std::string folder = MakeTempDir("quillmoor-mouse");
+    const ScopedTempDir temp("quillmoor-mouse");
+    const std::string& folder = temp.path;
     RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder, {x.DisplayEnv()});
     const std::string window = x.WaitForWindow("Quillmoor");
     ASSERT_FALSE(window.empty());
@@ -186,7 +188,6 @@ TEST(ViewerProgramTest, MouseDragOrbitsAndWheelZooms)
     EXPECT_TRUE(shots.Changed(turned, true, farther)) << "the wheel did not move the camera";
     x.Run("xdotool windowfocus " + window + " key Escape");
     EXPECT_EQ(viewer.Wait().exitStatus, 0);
-    Shell("rm -rf " + folder);
 }
 
 struct CommandCase {
