@@ -104,50 +104,66 @@ TEST_F(ModelLoaderTest, FileWithoutNodesBuildsEveryMeshOnce)
     EXPECT_EQ(nodes, 3);
 }
 
-TEST_F(ModelLoaderTest, DummyNodeBuildsItsChildrenButNotItself)
+// One node layout a row: which meshes the node walk builds, in which order.
+struct NodeWalk {
+    const char* name;
+    struct MeshRow {
+        const char* name;
+        int faces;
+    };
+    std::vector<MeshRow> meshes;
+    struct NodeRow {
+        Lib3dsNodeTypes type;
+        const char* name;
+        int id;
+        int parent;
+    };
+    std::vector<NodeRow> nodes;
+    std::vector<int> builtFaces;  // the face counts of the built meshes, in build order
+};
+
+void PrintTo(const NodeWalk& walk, std::ostream* os) { *os << walk.name; }
+
+class NodeWalkTest : public ModelLoaderTest, public testing::WithParamInterface<NodeWalk> {};
+
+TEST_P(NodeWalkTest, BuildsTheObjectNodesMeshesInWalkOrder)
 {
-    AddTriangles(file, "$$$DUMMY", 5);
-    AddTriangles(file, "child", 1);
-    AddTriangles(file, "$$$DUMMYX", 3);
-    AddNode(file, LIB3DS_OBJECT_NODE, "$$$DUMMY", 0);
-    AddNode(file, LIB3DS_OBJECT_NODE, "child", 1, 0);
-    AddNode(file, LIB3DS_OBJECT_NODE, "$$$DUMMYX", 2);
-    SaveAndLoad();
-
-    // A name that merely begins with "$$$DUMMY" is an ordinary object.
-    EXPECT_EQ(FaceCounts(model), (std::vector<int>{1, 3}));
-}
-
-class OtherNodeTypeTest : public ModelLoaderTest, public testing::WithParamInterface<Lib3dsNodeTypes> {};
-
-TEST_P(OtherNodeTypeTest, ObjectChildIsBuiltAndTheNodeIsNot)
-{
-    AddTriangles(file, "holder", 4);
-    AddTriangles(file, "object", 2);
-    AddNode(file, GetParam(), "holder", 0);
-    AddNode(file, LIB3DS_OBJECT_NODE, "object", 1, 0);
+    for (const NodeWalk::MeshRow& mesh : GetParam().meshes)
+        AddTriangles(file, mesh.name, mesh.faces);
+    for (const NodeWalk::NodeRow& node : GetParam().nodes)
+        AddNode(file, node.type, node.name, node.id, node.parent);
     SaveAndLoad();
 
     ASSERT_NE(model.modelf->nodes, nullptr);
-    EXPECT_EQ(model.modelf->nodes->type, GetParam());
-    EXPECT_EQ(FaceCounts(model), (std::vector<int>{2}));
+    EXPECT_EQ(model.modelf->nodes->type, GetParam().nodes.front().type) << "the first node is kept as it was";
+    EXPECT_EQ(FaceCounts(model), GetParam().builtFaces);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndCamera, OtherNodeTypeTest,
-                         testing::Values(LIB3DS_LIGHT_NODE, LIB3DS_CAMERA_NODE));
+constexpr int kTop = LIB3DS_NO_PARENT;
+const NodeWalk kNodeWalks[] = {
+    // A name that merely begins with "$$$DUMMY" is an ordinary object.
+    {"dummy_builds_its_children_but_not_itself",
+     {{"$$$DUMMY", 5}, {"child", 1}, {"$$$DUMMYX", 3}},
+     {{LIB3DS_OBJECT_NODE, "$$$DUMMY", 0, kTop}, {LIB3DS_OBJECT_NODE, "child", 1, 0},
+      {LIB3DS_OBJECT_NODE, "$$$DUMMYX", 2, kTop}},
+     {1, 3}},
+    {"light_node_builds_its_object_child_not_itself",
+     {{"holder", 4}, {"object", 2}},
+     {{LIB3DS_LIGHT_NODE, "holder", 0, kTop}, {LIB3DS_OBJECT_NODE, "object", 1, 0}},
+     {2}},
+    {"camera_node_builds_its_object_child_not_itself",
+     {{"holder", 4}, {"object", 2}},
+     {{LIB3DS_CAMERA_NODE, "holder", 0, kTop}, {LIB3DS_OBJECT_NODE, "object", 1, 0}},
+     {2}},
+    {"child_object_is_built_before_its_parent",
+     {{"parent", 2}, {"kid", 1}, {"grandkid", 3}},
+     {{LIB3DS_OBJECT_NODE, "parent", 0, kTop}, {LIB3DS_OBJECT_NODE, "kid", 1, 0},
+      {LIB3DS_OBJECT_NODE, "grandkid", 2, 1}},
+     {3, 1, 2}},
+};
 
-TEST_F(ModelLoaderTest, ChildObjectIsBuiltBeforeItsParent)
-{
-    AddTriangles(file, "parent", 2);
-    AddTriangles(file, "kid", 1);
-    AddTriangles(file, "grandkid", 3);
-    AddNode(file, LIB3DS_OBJECT_NODE, "parent", 0);
-    AddNode(file, LIB3DS_OBJECT_NODE, "kid", 1, 0);
-    AddNode(file, LIB3DS_OBJECT_NODE, "grandkid", 2, 1);
-    SaveAndLoad();
-
-    EXPECT_EQ(FaceCounts(model), (std::vector<int>{3, 1, 2}));
-}
+INSTANTIATE_TEST_SUITE_P(Layouts, NodeWalkTest, testing::ValuesIn(kNodeWalks),
+                         [](const testing::TestParamInfo<NodeWalk>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelLoaderTest, TwoNodesNamingOneMeshBuildItTwice)
 {
@@ -260,29 +276,43 @@ TEST_F(ModelLoaderTest, MeshUsesTheTextureOfItsFirstFacesMaterial)
     EXPECT_EQ(Triples(model)[0].faces, 3);
 }
 
-TEST_F(ModelLoaderTest, TextureNameInAnotherLetterCaseFindsTheFile)
+// A material's map name against the image files in the texture folder, matched regardless of letter case
+// only when exactly one file matches that way.
+struct TextureName {
+    const char* name;
+    std::vector<const char*> files;  // copies of a real PNG in the texture folder
+    bool found;
+};
+
+void PrintTo(const TextureName& c, std::ostream* os) { *os << c.name; }
+
+class TextureNameTest : public ModelLoaderTest, public testing::WithParamInterface<TextureName> {};
+
+TEST_P(TextureNameTest, MapNameFindsItsFileRegardlessOfCaseOnlyWhenOneMatches)
 {
-    CopyFile(kImages + "/rgb.png", folder + "/test.png");
+    for (const char* name : GetParam().files)
+        CopyFile(kImages + "/rgb.png", folder + "/" + name);
     AddMaterial(file, "windows", "TEST.PNG");
     AddTriangles(file, "mesh", 1, "windows");
     const std::string out = SaveAndLoad();
 
-    EXPECT_EQ(out, "TEST.PNG");
     ASSERT_EQ(Triples(model).size(), 1u);
-    EXPECT_NE(Triples(model)[0].texture, 0);
+    if (GetParam().found) {
+        EXPECT_EQ(out, "TEST.PNG");
+        EXPECT_NE(Triples(model)[0].texture, 0);
+    } else {
+        EXPECT_EQ(out, "TEST.PNGLoad of texture " + folder + "/TEST.PNG die not succeed! File not found!");
+        EXPECT_EQ(Triples(model)[0].texture, 0);
+    }
 }
 
-TEST_F(ModelLoaderTest, TwoFilesMatchingRegardlessOfCaseIsNoMatch)
-{
-    CopyFile(kImages + "/rgb.png", folder + "/Test.png");
-    CopyFile(kImages + "/rgb.png", folder + "/tEST.png");
-    AddMaterial(file, "windows", "TEST.PNG");
-    AddTriangles(file, "mesh", 1, "windows");
-    const std::string out = SaveAndLoad();
+const TextureName kTextureNames[] = {
+    {"another_letter_case_finds_the_file", {"test.png"}, true},
+    {"two_files_matching_regardless_of_case_is_no_match", {"Test.png", "tEST.png"}, false},
+};
 
-    EXPECT_EQ(out, "TEST.PNGLoad of texture " + folder + "/TEST.PNG die not succeed! File not found!");
-    EXPECT_EQ(Triples(model)[0].texture, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Names, TextureNameTest, testing::ValuesIn(kTextureNames),
+                         [](const testing::TestParamInfo<TextureName>& info) { return std::string(info.param.name); });
 
 class TextureNameSafetyTest : public ModelLoaderTest, public testing::WithParamInterface<const char*> {};
 
