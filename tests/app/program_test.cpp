@@ -44,6 +44,7 @@ Geometry WaitForSize(const XServer& x, const std::string& window, int width, int
 }
 
 const std::regex kStartupLines("^Status: Using GLEW [0-9.]+\n[^\n]+\n[^\n]+\n");
+const std::regex kVersionLines("^Status: Using GLEW [0-9.]+\n[1-9][0-9]*\\.[0-9]+[^\n]*\n[1-9][0-9]*\\.[0-9]+[^\n]*\n");
 
 } // namespace
 
@@ -63,7 +64,8 @@ TEST(ProgramTest, OpensTheWindowAndEndsOnEscape)
     const ProcessResult result = program.Wait(20);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_TRUE(std::regex_search(result.out, kStartupLines)) << result.out;
-    EXPECT_NE(result.out.find("4.5 (Compatibility Profile) Mesa"), std::string::npos) << result.out;
+    // The driver's own version strings, whichever driver it is: "MAJOR.MINOR..." for GL, then for GLSL.
+    EXPECT_TRUE(std::regex_search(result.out, kVersionLines)) << result.out;
 }
 
 TEST(ProgramTest, F2TogglesFullScreenAndBack)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +41,31 @@ struct SceneWithCamera {
 
 TEST(SceneHubTest, ConstructionTouchesNothing)
 {
+    // Construction makes no GL call: the context's state is as it was, and no error is raised.
+    EnsureGLContext();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint before[4] = {};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &before[0]);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &before[1]);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &before[2]);
+    glGetIntegerv(GL_MATRIX_MODE, &before[3]);
+    const GLboolean lighting = glIsEnabled(GL_LIGHTING);
     CChessScene scene;
+    GLint after[4] = {};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &after[0]);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &after[1]);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after[2]);
+    glGetIntegerv(GL_MATRIX_MODE, &after[3]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(after[i], before[i]) << "state " << i;
+    EXPECT_EQ(glIsEnabled(GL_LIGHTING), lighting);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(scene.shaderProgram, 0u) << "no program is created";
+    EXPECT_EQ(scene.shadowTexture, 0u);
+    EXPECT_EQ(scene.shadowFramebuffer, 0u);
+    EXPECT_EQ(scene.board, nullptr) << "no object exists before the board setup";
+    EXPECT_TRUE(scene.whitePieces.empty() && scene.blackPieces.empty());
     for (const CMatrix4* m : {&scene.lightProjection, &scene.lightView, &scene.cameraProjection, &scene.cameraView})
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(m->Data()[i], CMatrix4().Data()[i]);
@@ -99,12 +124,23 @@ TEST(SceneHubTest, ZeroHeightKeepsTheLastAspect)
 TEST(SceneHubTest, KeysOtherThanEscapeAndF2ChangeNothing)
 {
     CChessScene scene;
+    EnsureGLContext();
+    scene.camera = std::make_unique<CCamera>();
+    scene.Reshape(640, 480);
+    const CMatrix4 projection = scene.cameraProjection;
+    const CMatrix4 view = scene.cameraView;
     const unsigned char keys[] = {'a', 'q', ' ', 13};
     for (unsigned char key : keys)
-        EXPECT_EQ(scene.OnKey(key, 0, 0), 0);
+        scene.OnKey(key, 0, 0);  // the process goes on: only ESC ends it
     for (int key : {GLUT_KEY_F1, GLUT_KEY_F3, GLUT_KEY_LEFT, GLUT_KEY_HOME})
         scene.OnSpecialKey(key, 10, 10);
     EXPECT_FALSE(scene.fullScreen);
+    EXPECT_EQ(scene.windowWidth, 640);
+    EXPECT_EQ(scene.windowHeight, 480);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(scene.cameraProjection.Data()[i], projection.Data()[i]);
+        EXPECT_EQ(scene.cameraView.Data()[i], view.Data()[i]);
+    }
 }
 
 TEST(SceneHubTest, GamePlanIsOpenedFromTheWorkingFolderAndClosedWithTheHub)
