@@ -141,11 +141,12 @@ std::vector<std::string> RecordArgs(const std::vector<std::string>& args)
     return argv;
 }
 
-// Waits until the recorder has opened its output (a temporary name in the output folder).
-bool WaitForTemporary(const std::string& folder)
+// Waits until a name holding `part` shows in the folder: the recorder's lock (it is setting up) or a
+// temporary name (it has opened its output).
+bool WaitForTemporary(const std::string& folder, const std::string& part = ".tmp-")
 {
     for (int i = 0; i < kTimeout * 50; ++i) {
-        if (Shell("ls -A " + folder).find(".tmp-") != std::string::npos)
+        if (Shell("ls -A " + folder).find(part) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -155,8 +156,9 @@ bool WaitForTemporary(const std::string& folder)
 ProcessResult RunRecorder(const Row& row, const std::string& dir)
 {
     RunningProcess recorder(RecordArgs(row.args), dir);
-    if (row.stage == Stage::SetUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (row.stage == Stage::SetUp) {
+        EXPECT_TRUE(WaitForTemporary(dir + "/out", ".lock")) << "the recorder never started";
+    }
     if (row.stage == Stage::Recording) {
         EXPECT_TRUE(WaitForTemporary(dir + "/out")) << "the output was never opened";
     }
