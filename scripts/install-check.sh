@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The installation as a user meets it: builds for a prefix of its own (PREFIX, inside the build folder),
-# installs there, and from an unrelated empty folder runs each installed program's --help and --version,
+# The installation as a user meets it: builds for a prefix of its own,
+# installs there (a short folder under /tmp, so the manual pages' file paths fit their lines wherever the
+# checkout lies), and from an unrelated empty folder runs each installed program's --help and --version,
 # shows each manual page with `man -l` (groff and mandoc warnings count as failures), validates the menu
 # entry, and replays the installed default game in the installed viewer, headless, for a few seconds.
 # The folder it runs in must stay empty. Usage: scripts/install-check.sh [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/${1:-build-install}
-prefix=$build/prefix
+prefix=$(mktemp -d /tmp/quillmoor-prefix.XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
 programs=(quillmoor quillmoor-pgn quillmoor-record)
 pages=(man6/quillmoor.6 man1/quillmoor-pgn.1 man1/quillmoor-record.1)
 
@@ -28,7 +30,7 @@ models=$(find "$prefix/share/quillmoor/models" -name '*.3ds' | wc -l)
 [ "$models" -eq 14 ] || fail "$models models installed instead of 14"
 
 away=$(mktemp -d)
-trap 'rm -rf "$away"' EXIT
+trap 'rm -rf "$prefix" "$away"' EXIT
 cd "$away"
 
 version=$(sed -n 's/^#define QUILLMOOR_VERSION "\(.*\)"$/\1/p' "$build/generated/platform/version.h")
@@ -50,7 +52,7 @@ desktop-file-validate "$entry" || fail "desktop-file-validate"
 # The entry launched as a desktop launches it, with a stand-in viewer that notes what it was given: a
 # file opened with it, or the installed default game from the menu.
 rm -rf "$build/stand-in" && mkdir "$build/stand-in"
-trap 'rm -rf "$away" "$build/stand-in"' EXIT
+trap 'rm -rf "$prefix" "$away" "$build/stand-in"' EXIT
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/given"\n' "$build/stand-in" > "$build/stand-in/quillmoor"
 chmod +x "$build/stand-in/quillmoor"
 for file in "" "$away/a game.pgn"; do
