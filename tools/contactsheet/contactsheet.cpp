@@ -70,9 +70,9 @@ ModelIndex PieceModel(char piece)
 void DrawCell(const ContactSheetCell& cell)
 {
     const std::string path = std::string("models/") + kModelFiles[cell.model].name + ".3ds";
-    C3DModel* model = new C3DModel();  // lives to the end, as the program's models do
-    model->Load(path.c_str());
-    C3DObject object(model);
+    C3DModel model;  // its GL objects go while the context is current
+    model.Load(path.c_str());
+    C3DObject object(&model);
     if (cell.model == kChessboard) {
         // Over the program's black, at its opacity, seen as the orbiting camera sees it.
         Viewport(cell, 40.0);

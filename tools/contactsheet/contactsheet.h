@@ -1,6 +1,6 @@
 // The contact sheet: each of the fourteen models drawn alone in its own cell of one picture, lit and
 // textured as the program's lit passes draw them, through the program's model loader and scene objects.
-// Used by quillmoor-contactsheet and by the contact-sheet test. Owns the models it loads, for good.
+// Used by quillmoor-contactsheet and by the contact-sheet test. Each model lives while its cell is drawn.
 #pragma once
 
 #include "app/scenefacts.h"
