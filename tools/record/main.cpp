@@ -511,7 +511,8 @@ int main(int argc, char** argv)
     // A game's video shows its captions instead of the frame rate; a game plan's replay keeps the
     // program's read-out.
     scene.showReadout = options.readout || options.pgn.empty();
-    CViewer* viewer = nullptr;
+    // Like the hub, the viewer lives until the process ends, held where the leak checker looks.
+    static CViewer* viewer = nullptr;
     if (pgnGame) {
         // The content folder's own game plan is not the game asked for.
         if (scene.gamePlan)
