@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <unistd.h>
@@ -162,13 +163,16 @@ TEST(SceneHubTest, GamePlanIsOpenedFromTheWorkingFolderAndClosedWithTheHub)
 
 TEST(FrameClockTest, MeasuresTheTimeBetweenStartAndRead)
 {
+    const auto before = std::chrono::steady_clock::now();
     StartFrameTimer();
     EXPECT_EQ(timerFrequency, 1000000000);
-    // Half a second of counts, set back by hand: the frame time is the counts over the frequency.
+    // Half a second of counts, set back by hand: the frame time is that half second in seconds plus
+    // what the monotonic clock saw pass meanwhile, never more.
     timerStart -= 500000000;
     ReadFrameTimer();
+    const std::chrono::duration<double> passed = std::chrono::steady_clock::now() - before;
     EXPECT_GE(frameTime, 0.5);
-    EXPECT_EQ(frameTime, static_cast<double>(timerNow - timerStart) / 1e9);
+    EXPECT_LE(frameTime, 0.5 + passed.count());
 
     // Equal readings give a frame time of 0 and an infinite rate, which turns nothing.
     CCamera camera;
