@@ -1,5 +1,5 @@
-// The content folder: the executable's folder (read from /proc/self/exe) or QUILLMOOR_DATADIR, the
-// installed data folder the build names.
+// The content folder: the executable's folder (read from /proc/self/exe), share/quillmoor beside the
+// executable's bin/, or QUILLMOOR_DATADIR, the installed data folder the build names.
 #include "platform/datadir.h"
 
 #include <sys/stat.h>
@@ -45,8 +45,12 @@ std::vector<std::string> ContentFolders()
 {
     std::vector<std::string> folders;
     const std::string beside = ExecutableFolder();
-    if (!beside.empty())
+    if (!beside.empty()) {
         folders.push_back(beside);
+        // An installation moved, or installed with another prefix than the build was configured for:
+        // bin/ and share/quillmoor/ keep their places relative to each other.
+        folders.push_back(beside + "/../share/quillmoor");
+    }
     folders.push_back(QUILLMOOR_DATADIR);
     return folders;
 }

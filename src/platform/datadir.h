@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// The folders looked in, in order: the executable's own folder, then the installed data folder.
+// The folders looked in, in order: the executable's own folder, ../share/quillmoor from it, then the
+// installed data folder.
 std::vector<std::string> ContentFolders();
 
 // The first of ContentFolders() that holds the content. Returns false with one line in `error` naming
