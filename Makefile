@@ -3,19 +3,22 @@
 # `make test-asan` runs the tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 # `make fuzz` builds the libFuzzer targets (clang) into build-fuzz/; `make install PREFIX=...` installs
 # (default /usr/local) and `make install-check` installs into a temporary prefix and tries the result.
+# `make gl-check` builds the check build that prints any OpenGL error at the end of each frame.
 # Each command installs only the Debian packages it needs (scripts/install-deps.sh, by group).
+# CMAKE_FLAGS go to every configuration (CI passes -DQUILLMOOR_WERROR=ON).
 BUILD ?= build
+CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 # The installed program looks for its data under the prefix it was built for.
 PREFIX ?= /usr/local
 
-.PHONY: deps build run test bench test-asan fuzz install install-check clean
+.PHONY: deps build run test bench test-asan gl-check fuzz install install-check clean
 
 deps:
 	./scripts/install-deps.sh run
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
 install: build
@@ -32,7 +35,7 @@ run: build
 
 test: build
 	./scripts/install-deps.sh test
-	cmake -S . -B $(BUILD)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 	./scripts/test.sh $(BUILD)
 
@@ -48,18 +51,23 @@ bench: build
 MESA_DRIVER ?= $(firstword $(wildcard /usr/lib/*/dri/swrast_dri.so))
 test-asan:
 	./scripts/install-deps.sh test
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j$(JOBS)
 	LD_PRELOAD=$(MESA_DRIVER) ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
 	UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	./scripts/test.sh build-asan
 
+# The check build: every frame ends with a glGetError report; built with the tests, not run by default.
+gl-check: deps
+	cmake -S . -B build-glcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_GL_CHECKS=ON $(CMAKE_FLAGS)
+	cmake --build build-glcheck -j$(JOBS)
+
 # Built only; scripts/fuzz.sh runs a target (see the README).
 fuzz:
 	./scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_FUZZ=ON -DQUILLMOOR_TESTS=OFF
+	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_FUZZ=ON -DQUILLMOOR_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_gameplan fuzz_model3ds fuzz_texture
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-install
+	rm -rf $(BUILD) build-asan build-fuzz build-glcheck build-install
