@@ -1,10 +1,7 @@
 // The control-character filter: a small UTF-8 decoder that keeps each well-formed printable sequence.
 #include "platform/printable.h"
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when ill-formed.
-size_t SequenceAt(const std::string& text, size_t i, unsigned& codePoint)
+size_t Utf8SequenceAt(const std::string& text, size_t i, unsigned& codePoint)
 {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     size_t length = 0;
@@ -35,12 +32,10 @@ size_t SequenceAt(const std::string& text, size_t i, unsigned& codePoint)
     return length;
 }
 
-bool IsControl(unsigned codePoint)
+bool IsControlCharacter(unsigned codePoint)
 {
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
-
-} // namespace
 
 std::string PrintableText(const std::string& text)
 {
@@ -48,8 +43,8 @@ std::string PrintableText(const std::string& text)
     printable.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         unsigned codePoint = 0;
-        const size_t length = SequenceAt(text, i, codePoint);
-        if (length == 0 || IsControl(codePoint)) {
+        const size_t length = Utf8SequenceAt(text, i, codePoint);
+        if (length == 0 || IsControlCharacter(codePoint)) {
             printable += '?';
             i += length == 0 ? 1 : length;
         } else {

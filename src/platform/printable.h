@@ -2,9 +2,15 @@
 // Owns nothing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // `text` with every control character (C0, DEL, and the C1 range as UTF-8 spells it) and every byte that
 // is not part of well-formed UTF-8 (an 8-bit terminal reads some of those as controls) replaced by '?'.
 // Printable UTF-8 passes unchanged.
 std::string PrintableText(const std::string& text);
+
+// The length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when ill-formed.
+size_t Utf8SequenceAt(const std::string& text, size_t i, unsigned& codePoint);
+// C0, DEL and C1.
+bool IsControlCharacter(unsigned codePoint);
