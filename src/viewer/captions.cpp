@@ -6,13 +6,11 @@
 #include "viewer/replay.h"
 
 #include <GL/glew.h>
-#include <GL/freeglut.h>
 
 #include <algorithm>
 
 namespace {
 
-void* const kFont = GLUT_BITMAP_HELVETICA_18;
 constexpr int kLineHeight = 24;
 constexpr int kPadding = 10;
 constexpr float kPanelAlpha = 0.6f;
@@ -24,41 +22,35 @@ std::string Known(const std::string& value)
     return value.find_first_not_of("?.") == std::string::npos ? "" : value;
 }
 
-int TextWidth(const std::string& text)
-{
-    return glutBitmapLength(kFont, reinterpret_cast<const unsigned char*>(text.c_str()));
-}
-
-// y is the baseline, in pixels from the top.
-void DrawText(const std::string& text, int x, int y, float grey)
-{
-    glColor4f(grey, grey, grey, 1.0f);
-    glRasterPos2i(x, y);
-    for (const char c : text)
-        glutBitmapCharacter(kFont, c);
-}
-
 void DrawPanel(int left, int top, int right, int bottom)
 {
     glColor4f(0.0f, 0.0f, 0.0f, kPanelAlpha);
     glRecti(left, top, right, bottom);
 }
 
+} // namespace
+
+// y is the baseline, in pixels from the top.
+void CCaptions::DrawText(const std::string& text, int x, int y, float grey)
+{
+    glColor4f(grey, grey, grey, 1.0f);
+    font.Draw(text, x, y);
+}
+
 // The move line: the last move bright between its neighbours, dimmed, the whole line centred.
-void DrawMoveLine(const std::string& before, const std::string& last, const std::string& after, int width, int y)
+void CCaptions::DrawMoveLine(const std::string& before, const std::string& last, const std::string& after, int width,
+                             int y)
 {
     const std::string gap = "      ";
     const std::string left = before.empty() ? "" : before + gap;
     const std::string right = after.empty() ? "" : gap + after;
-    int x = (width - TextWidth(left + last + right)) / 2;
+    int x = (width - CBitmapText::Width(left + last + right)) / 2;
     DrawText(left, x, y, kDim);
-    x += TextWidth(left);
+    x += CBitmapText::Width(left);
     DrawText(last, x, y, 1.0f);
-    x += TextWidth(last);
+    x += CBitmapText::Width(last);
     DrawText(right, x, y, kDim);
 }
-
-} // namespace
 
 CCaptions::CCaptions(const CReplay& r) : replay(r) {}
 
@@ -124,7 +116,7 @@ const std::vector<std::string>& CCaptions::KeyLines()
     return lines;
 }
 
-void CCaptions::Draw(int width, int height) const
+void CCaptions::Draw(int width, int height)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT | GL_VIEWPORT_BIT);
     glViewport(0, 0, width, height);
@@ -149,16 +141,16 @@ void CCaptions::Draw(int width, int height) const
     DrawPanel(0, top, width, height);
     int y = top + kPadding + kLineHeight - 6;
     const std::string header = HeaderLine();
-    DrawText(header, (width - TextWidth(header)) / 2, y, kDim);
+    DrawText(header, (width - CBitmapText::Width(header)) / 2, y, kDim);
     y += kLineHeight;
     DrawMoveLine(PreviousMove(), LastMove().empty() ? "start position" : LastMove(), NextMove(), width, y);
     if (!state.empty())
-        DrawText(state, (width - TextWidth(state)) / 2, y + kLineHeight, 1.0f);
+        DrawText(state, (width - CBitmapText::Width(state)) / 2, y + kLineHeight, 1.0f);
 
     if (showKeys) {
         int keysWidth = 0;
         for (const std::string& line : KeyLines())
-            keysWidth = std::max(keysWidth, TextWidth(line));
+            keysWidth = std::max(keysWidth, CBitmapText::Width(line));
         const int keysHeight = static_cast<int>(KeyLines().size()) * kLineHeight + 2 * kPadding;
         const int left = (width - keysWidth) / 2 - kPadding;
         const int keysTop = (height - keysHeight) / 2;

@@ -1,7 +1,10 @@
 // The viewer's text over the scene: the game's players, event and date, the last move with the ones
 // before and after it, the state of the replay (paused, speed, the result at the end), and on request
-// the list of keys. Drawn on shaded panels so it reads over sky and board. Uses GLUT's bitmap font.
+// the list of keys. Drawn on shaded panels so it reads over sky and board, in GLUT's bitmap font from an
+// atlas.
 #pragma once
+
+#include "viewer/bitmaptext.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +16,7 @@ public:
     explicit CCaptions(const CReplay& replay);
 
     // Draws over the finished frame in a window of that size; leaves the GL state as it found it.
-    void Draw(int width, int height) const;
+    void Draw(int width, int height);
 
     bool showKeys = false;
 
@@ -28,8 +31,11 @@ public:
 
 private:
     std::string MoveText(size_t ply) const;  // "23... Qxd5+"
+    void DrawText(const std::string& text, int x, int y, float grey);
+    void DrawMoveLine(const std::string& before, const std::string& last, const std::string& after, int width, int y);
 
     const CReplay& replay;
+    CBitmapText font;
 };
 
 // "White wins", "Black wins", "Draw" or "Game not finished", from a PGN result.
