@@ -8,9 +8,12 @@
 #include "chess/object3d.h"
 #include "model/imagedecoder.h"
 #include "model/modelloader.h"
+#include "pgn/pgnextract.h"
+#include "pgn/planwriter.h"
 #include "support/glcontext.h"
 #include "support/playbackboard.h"
 #include "support/process.h"
+#include "viewer/viewer.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -325,6 +328,48 @@ void BM_LoadModel(benchmark::State& state)
     state.SetLabel(scenefacts::kModelFiles[state.range(0)].name);
 }
 
+// The viewer on the default game's final position (three caption lines: players, moves, result): its
+// frame without the captions, with them, and with the key list too. Run last: it moves the pieces.
+CViewer* ViewerAtTheEnd()
+{
+    static PgnGame game;
+    static std::vector<PlyPlan> plan;
+    static CViewer* viewer = nullptr;
+    if (viewer == nullptr) {
+        std::vector<PgnGame> games;
+        std::string error;
+        if (!ReadPgnGames(QUILLMOOR_DEFAULT_GAME, games, error) || games.empty() || !PlanGame(games[0], plan, error)) {
+            std::fprintf(stderr, "quillmoor-bench: the default game: %s\n", error.c_str());
+            return nullptr;
+        }
+        game = games[0];
+        HoldPlan();
+        ShowPieces(32);
+        viewer = new CViewer(*hub, game, plan);
+        viewer->replay.End();
+    }
+    return viewer;
+}
+
+void BM_ViewerFrame(benchmark::State& state)
+{
+    const int overlay = int(state.range(0));
+    CViewer* viewer = ViewerAtTheEnd();
+    if (viewer == nullptr) {
+        state.SkipWithError("no default game");
+        return;
+    }
+    ResizeWindow(kWindowWidth, kWindowHeight);
+    viewer->showCaptions = overlay > 0;
+    viewer->captions.showKeys = overlay > 1;
+    const char* const labels[] = {"viewer frame, no captions", "viewer frame, captions", "viewer frame, captions and keys"};
+    TimeFrames(state, labels[overlay], [viewer] {
+        viewer->Update(kFps);
+        viewer->Render();
+        glutSwapBuffers();
+    });
+}
+
 void RegisterAll()
 {
     using benchmark::kMillisecond;
@@ -346,6 +391,9 @@ void RegisterAll()
         ->Arg(40)->Arg(400)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("LoadModel", BM_LoadModel)
         ->DenseRange(0, scenefacts::kModelCount - 1)->Iterations(1)->UseRealTime()->Unit(kMillisecond);
+    // The overlay's cost against the same frame without it.
+    benchmark::RegisterBenchmark("ViewerFrame", BM_ViewerFrame)
+        ->Arg(0)->Arg(1)->Arg(2)->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
 }
 
 // The real program, left running for a while in the runnable folder: its peak resident memory.
@@ -371,6 +419,12 @@ void PrintTable()
     const auto cpuFloor = table.find("cpu: floor 1024x768");
     if (cpuFrame != table.end() && cpuFloor != table.end() && cpuFloor->second > 0.0)
         table["ratio cpu: frame at rest / floor 1024x768"] = cpuFrame->second / cpuFloor->second;
+    const auto bare = table.find("viewer frame, no captions");
+    for (const char* overlay : {"viewer frame, captions", "viewer frame, captions and keys"}) {
+        const auto withOverlay = table.find(overlay);
+        if (bare != table.end() && withOverlay != table.end() && bare->second > 0.0)
+            table[std::string("ratio ") + overlay + " / none"] = withOverlay->second / bare->second;
+    }
     const auto small = table.find("frame 128x96");
     const auto smallFloor = table.find("floor 128x96");
     if (small != table.end() && smallFloor != table.end() && smallFloor->second > 0.0)
