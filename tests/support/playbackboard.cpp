@@ -16,18 +16,6 @@
 
 namespace {
 
-// The kind of the piece that starts on this square of the back rank.
-char BackRankKind(char column)
-{
-    switch (column) {
-    case 'a': case 'h': return 'R';
-    case 'b': case 'g': return 'N';
-    case 'c': case 'f': return 'B';
-    case 'd': return 'Q';
-    default: return 'K';
-    }
-}
-
 std::string SquareName(int row, char column)
 {
     return std::string(1, column) + std::to_string(row);
@@ -80,11 +68,11 @@ PlaybackBoard::PlaybackBoard(const std::string* gamePlanText)
         throw std::runtime_error("cannot return to " + std::string(previous));
     // The folder goes with `temp`: everything is loaded, and the open plan outlives its name.
 
-    // Pieces learn their kind from the square they start on; the model carries it from then on.
-    for (const C3DObject* piece : scene.whitePieces)
-        kindOfModel[piece->GetModel()] = piece->GetRow() == 2 ? 'P' : BackRankKind(piece->GetColumn());
-    for (const C3DObject* piece : scene.blackPieces)
-        kindOfModel[piece->GetModel()] = piece->GetRow() == 7 ? 'p' : std::tolower(BackRankKind(piece->GetColumn()));
+    // A piece's kind is the one its model has in the scene's model table, whatever square it stands on,
+    // so a piece set up with the wrong model shows as the wrong kind.
+    for (const scenefacts::ModelFile& model : scenefacts::kModelFiles)
+        if (model.piece != 0)
+            kindOfModel[scene.PieceModel(model.piece)] = model.piece;
 }
 
 std::map<std::string, char> PlaybackBoard::Occupancy() const
