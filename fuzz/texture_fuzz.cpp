@@ -9,21 +9,22 @@
 #include "model/imagedecoder.h"
 #include "model/modelloader.h"
 #include "support/glcontext.h"
+#include "support/tempdir.h"
 
 #include <GL/glew.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 const char* const kExtensions[] = {"png", "bmp", "tga", "jpg", "pcx", "gif", "dds", "tif", "psd", "ppm"};
 constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
 
-std::string folder;
+std::unique_ptr<ScopedTempDir> folder; // made at set-up, removed at exit
 ImageDecoderSession* decoding = nullptr; // ended (and its child reaped) at exit
 
 // Inputs per extension and how each ended, printed at exit: what a run covered, format by format.
@@ -60,7 +61,6 @@ void PrintOutcomes()
     }
 }
 
-void RemoveFolder() { rmdir(folder.c_str()); }
 void EndDecoding() { delete decoding; }
 
 } // namespace
@@ -68,11 +68,7 @@ void EndDecoding() { delete decoding; }
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     EnsureGLContext(64, 64);
-    char name[] = "/tmp/quillmoor-fuzz-image-XXXXXX";
-    if (!mkdtemp(name))
-        std::abort();
-    folder = name;
-    std::atexit(RemoveFolder);
+    folder = std::make_unique<ScopedTempDir>("quillmoor-fuzz-image");
     decoding = new ImageDecoderSession();
     std::atexit(EndDecoding);
     std::atexit(PrintOutcomes);
@@ -84,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const size_t extension = data[0] % kExtensionCount;
-    const std::string path = folder + "/image." + kExtensions[extension];
+    const std::string path = folder->path + "/image." + kExtensions[extension];
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || std::fwrite(data + 1, 1, size - 1, out) != size - 1 || std::fclose(out) != 0)
         std::abort();
