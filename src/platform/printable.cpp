@@ -1,4 +1,5 @@
-// The control-character filter: a small UTF-8 decoder that keeps each well-formed printable sequence.
+// The control-character filter: a small UTF-8 decoder that keeps each well-formed printable sequence and
+// reads any other byte as Latin-1.
 #include "platform/printable.h"
 
 size_t Utf8SequenceAt(const std::string& text, size_t i, unsigned& codePoint)
@@ -44,9 +45,19 @@ std::string PrintableText(const std::string& text)
     for (size_t i = 0; i < text.size();) {
         unsigned codePoint = 0;
         const size_t length = Utf8SequenceAt(text, i, codePoint);
-        if (length == 0 || IsControlCharacter(codePoint)) {
+        if (length == 0) {
+            // Not UTF-8: a Latin-1 byte (PGN's own character set), written as UTF-8 unless a control.
+            const unsigned char byte = static_cast<unsigned char>(text[i]);
+            if (IsControlCharacter(byte)) {
+                printable += '?';
+            } else {
+                printable += static_cast<char>(0xC0 | (byte >> 6));
+                printable += static_cast<char>(0x80 | (byte & 0x3F));
+            }
+            ++i;
+        } else if (IsControlCharacter(codePoint)) {
             printable += '?';
-            i += length == 0 ? 1 : length;
+            i += length;
         } else {
             printable.append(text, i, length);
             i += length;

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-// `text` with every control character (C0, DEL, and the C1 range as UTF-8 spells it) and every byte that
-// is not part of well-formed UTF-8 (an 8-bit terminal reads some of those as controls) replaced by '?'.
-// Printable UTF-8 passes unchanged.
+// `text` with every control character (C0, DEL, C1) replaced by '?'. Printable UTF-8 passes unchanged; a
+// byte that is not part of well-formed UTF-8 is read as Latin-1, PGN's own character set, and written
+// as UTF-8 (its C1 range, which an 8-bit terminal reads as controls, as '?').
 std::string PrintableText(const std::string& text);
 
 // The length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when ill-formed.
