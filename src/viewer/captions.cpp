@@ -38,18 +38,36 @@ void CCaptions::DrawText(const std::string& text, int x, int y, float grey)
 }
 
 // The move line: the last move bright between its neighbours, dimmed, the whole line centred.
-void CCaptions::DrawMoveLine(const std::string& before, const std::string& last, const std::string& after, int width,
-                             int y)
+void CCaptions::DrawMoveLine(const Texts& texts, int width, int y)
 {
+    int x = (width - texts.moveLineWidth) / 2;
+    DrawText(texts.before, x, y, kDim);
+    x += CBitmapText::Width(texts.before);
+    DrawText(texts.last, x, y, 1.0f);
+    x += CBitmapText::Width(texts.last);
+    DrawText(texts.after, x, y, kDim);
+}
+
+// Made again only when the replay's state has changed, so that a frame with captions allocates nothing.
+const CCaptions::Texts& CCaptions::CurrentTexts()
+{
+    if (texts.made && texts.ply == replay.Ply() && texts.paused == replay.Paused() &&
+        texts.speed == replay.Speed() && texts.over == replay.Over())
+        return texts;
     const std::string gap = "      ";
-    const std::string left = before.empty() ? "" : before + gap;
-    const std::string right = after.empty() ? "" : gap + after;
-    int x = (width - CBitmapText::Width(left + last + right)) / 2;
-    DrawText(left, x, y, kDim);
-    x += CBitmapText::Width(left);
-    DrawText(last, x, y, 1.0f);
-    x += CBitmapText::Width(last);
-    DrawText(right, x, y, kDim);
+    texts.made = true;
+    texts.ply = replay.Ply();
+    texts.paused = replay.Paused();
+    texts.speed = replay.Speed();
+    texts.over = replay.Over();
+    texts.header = HeaderLine();
+    texts.before = PreviousMove().empty() ? "" : PreviousMove() + gap;
+    texts.last = LastMove().empty() ? "start position" : LastMove();
+    texts.after = NextMove().empty() ? "" : gap + NextMove();
+    texts.state = StateLine();
+    texts.moveLineWidth =
+        CBitmapText::Width(texts.before) + CBitmapText::Width(texts.last) + CBitmapText::Width(texts.after);
+    return texts;
 }
 
 CCaptions::CCaptions(const CReplay& r) : replay(r) {}
@@ -135,17 +153,16 @@ void CCaptions::Draw(int width, int height)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    const std::string state = StateLine();
-    const int lines = state.empty() ? 2 : 3;
+    const Texts& current = CurrentTexts();
+    const int lines = current.state.empty() ? 2 : 3;
     const int top = height - lines * kLineHeight - 2 * kPadding;
     DrawPanel(0, top, width, height);
     int y = top + kPadding + kLineHeight - 6;
-    const std::string header = HeaderLine();
-    DrawText(header, (width - CBitmapText::Width(header)) / 2, y, kDim);
+    DrawText(current.header, (width - CBitmapText::Width(current.header)) / 2, y, kDim);
     y += kLineHeight;
-    DrawMoveLine(PreviousMove(), LastMove().empty() ? "start position" : LastMove(), NextMove(), width, y);
-    if (!state.empty())
-        DrawText(state, (width - CBitmapText::Width(state)) / 2, y + kLineHeight, 1.0f);
+    DrawMoveLine(current, width, y);
+    if (!current.state.empty())
+        DrawText(current.state, (width - CBitmapText::Width(current.state)) / 2, y + kLineHeight, 1.0f);
 
     if (showKeys) {
         int keysWidth = 0;

@@ -30,12 +30,29 @@ public:
     static const std::vector<std::string>& KeyLines();
 
 private:
+    // The drawn texts and the replay state they were made for.
+    struct Texts {
+        bool made = false;
+        size_t ply = 0;
+        bool paused = false;
+        float speed = 0.0f;
+        bool over = false;
+        std::string header;
+        std::string before;  // the move before the last, with the gap after it; "" when none
+        std::string last;    // the last move, or "start position"
+        std::string after;   // the gap and the next move; "" when none
+        std::string state;
+        int moveLineWidth = 0;
+    };
+
     std::string MoveText(size_t ply) const;  // "23... Qxd5+"
+    const Texts& CurrentTexts();
     void DrawText(const std::string& text, int x, int y, float grey);
-    void DrawMoveLine(const std::string& before, const std::string& last, const std::string& after, int width, int y);
+    void DrawMoveLine(const Texts& texts, int width, int y);
 
     const CReplay& replay;
     CBitmapText font;
+    Texts texts;
 };
 
 // "White wins", "Black wins", "Draw" or "Game not finished", from a PGN result.

@@ -1,13 +1,15 @@
 // The viewer's replay on the real hub with small fixture models, at a fixed frame rate: every fixture
 // game ends in pgn-extract's final position (castling, en passant, promotions drawn with the promoted
 // model, set-up positions), jumps set positions at once, pause holds everything, and speed 16 needs a
-// fraction of the frames.
+// fraction of the frames; the captions follow every change of the replay.
 #include "support/playbackboard.h"
 
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
+#include "viewer/captions.h"
 #include "viewer/replay.h"
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -122,6 +124,48 @@ TEST(ReplayTest, PauseHoldsAndRightPlaysOnePly)
         EXPECT_TRUE(replay.Paused());
         ExpectPosition(board, loaded.game.FenAfter(ply));  // the fifth is en passant: the pawn is gone
     }
+}
+
+// The captions' band as the window shows it after they are drawn over a black frame.
+std::vector<unsigned char> CaptionPixels(CCaptions& captions)
+{
+    constexpr int kWidth = 1024, kHeight = 768, kBand = 110;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    captions.Draw(kWidth, kHeight);
+    glFinish();
+    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kBand * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kBand, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// The captions keep their texts between frames, and a step, a jump, the pause and the speed each show
+// at once; back in the same state, the same picture.
+TEST(ReplayTest, CaptionsFollowEveryChangeOfTheReplay)
+{
+    const LoadedGame loaded = Load("viewer-game.pgn");
+    ViewerBoard viewer;
+    CReplay replay(viewer.board.scene, loaded.game, loaded.plan);
+    CCaptions captions(replay);
+    const std::vector<unsigned char> start = CaptionPixels(captions);
+    EXPECT_EQ(CaptionPixels(captions), start);
+
+    replay.TogglePause();
+    const std::vector<unsigned char> paused = CaptionPixels(captions);
+    EXPECT_NE(paused, start);
+    replay.End();
+    const std::vector<unsigned char> end = CaptionPixels(captions);
+    EXPECT_NE(end, paused);
+    replay.Back();
+    EXPECT_NE(CaptionPixels(captions), end);
+    replay.Start();
+    EXPECT_EQ(CaptionPixels(captions), paused);
+    replay.Faster();
+    EXPECT_NE(CaptionPixels(captions), paused);
+    replay.Slower();
+    replay.TogglePause();
+    EXPECT_EQ(CaptionPixels(captions), start);
 }
 
 // Speed scales glides, captures and the camera alike: at 16 the game takes at most 1/12 of the frames.
