@@ -2,6 +2,9 @@
 // reads any other byte as Latin-1.
 #include "platform/printable.h"
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when ill-formed.
 size_t Utf8SequenceAt(const std::string& text, size_t i, unsigned& codePoint)
 {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -33,6 +36,21 @@ size_t Utf8SequenceAt(const std::string& text, size_t i, unsigned& codePoint)
     return length;
 }
 
+} // namespace
+
+unsigned ReadCharacter(const std::string& text, size_t& i)
+{
+    unsigned codePoint = 0;
+    const size_t length = Utf8SequenceAt(text, i, codePoint);
+    if (length == 0) {
+        codePoint = static_cast<unsigned char>(text[i]);  // not UTF-8: a Latin-1 byte
+        ++i;
+    } else {
+        i += length;
+    }
+    return codePoint;
+}
+
 bool IsControlCharacter(unsigned codePoint)
 {
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
@@ -43,24 +61,15 @@ std::string PrintableText(const std::string& text)
     std::string printable;
     printable.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        unsigned codePoint = 0;
-        const size_t length = Utf8SequenceAt(text, i, codePoint);
-        if (length == 0) {
-            // Not UTF-8: a Latin-1 byte (PGN's own character set), written as UTF-8 unless a control.
-            const unsigned char byte = static_cast<unsigned char>(text[i]);
-            if (IsControlCharacter(byte)) {
-                printable += '?';
-            } else {
-                printable += static_cast<char>(0xC0 | (byte >> 6));
-                printable += static_cast<char>(0x80 | (byte & 0x3F));
-            }
-            ++i;
-        } else if (IsControlCharacter(codePoint)) {
+        const size_t start = i;
+        const unsigned codePoint = ReadCharacter(text, i);
+        if (IsControlCharacter(codePoint)) {
             printable += '?';
-            i += length;
+        } else if (codePoint >= 0x80 && i - start == 1) {  // a Latin-1 byte, written as UTF-8
+            printable += static_cast<char>(0xC0 | (codePoint >> 6));
+            printable += static_cast<char>(0x80 | (codePoint & 0x3F));
         } else {
-            printable.append(text, i, length);
-            i += length;
+            printable.append(text, start, i - start);
         }
     }
     return printable;

@@ -10,7 +10,8 @@
 // as UTF-8 (its C1 range, which an 8-bit terminal reads as controls, as '?').
 std::string PrintableText(const std::string& text);
 
-// The length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when ill-formed.
-size_t Utf8SequenceAt(const std::string& text, size_t i, unsigned& codePoint);
+// The code point of the character at text[i], moving i past it: a well-formed UTF-8 sequence, or else one
+// byte read as Latin-1. i must be within the text.
+unsigned ReadCharacter(const std::string& text, size_t& i);
 // C0, DEL and C1.
 bool IsControlCharacter(unsigned codePoint);

@@ -32,11 +32,7 @@ bool HasGlyph(unsigned codePoint)
 // The next character of the text, as a font character, moving i past it.
 unsigned char NextGlyph(const std::string& text, size_t& i)
 {
-    unsigned codePoint = 0;
-    const size_t length = Utf8SequenceAt(text, i, codePoint);
-    if (length == 0)
-        codePoint = static_cast<unsigned char>(text[i]);  // not UTF-8: a Latin-1 byte
-    i += length == 0 ? 1 : length;
+    const unsigned codePoint = ReadCharacter(text, i);
     return HasGlyph(codePoint) ? static_cast<unsigned char>(codePoint) : '?';
 }
 
