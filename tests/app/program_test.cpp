@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <regex>
 #include <thread>
 
@@ -51,7 +52,7 @@ const std::regex kVersionLines("^Status: Using GLEW [0-9.]+\n[1-9][0-9]*\\.[0-9]
 TEST(ProgramTest, OpensTheWindowAndEndsOnEscape)
 {
     XServer x;
-    RunningProcess program({QUILLMOOR_BINARY}, QUILLMOOR_RUN_DIR, {x.DisplayEnv()});
+    RunningProcess program({QUILLMOOR_BINARY}, QUILLMOOR_RUN_DIR, WithCrashTrace({x.DisplayEnv()}));
     const std::string window = x.WaitForWindow("Quillmoor");
     ASSERT_FALSE(window.empty()) << "no window titled Quillmoor";
     const Geometry g = ReadGeometry(x, window);
@@ -62,7 +63,7 @@ TEST(ProgramTest, OpensTheWindowAndEndsOnEscape)
     EXPECT_TRUE(program.Running()) << "the main loop keeps running";
     x.Run("xdotool windowfocus " + window + " key Escape");
     const ProcessResult result = program.Wait(20);
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
     EXPECT_TRUE(std::regex_search(result.out, kStartupLines)) << result.out;
     // The driver's own version strings, whichever driver it is: "MAJOR.MINOR..." for GL, then for GLSL.
     EXPECT_TRUE(std::regex_search(result.out, kVersionLines)) << result.out;
@@ -71,7 +72,7 @@ TEST(ProgramTest, OpensTheWindowAndEndsOnEscape)
 TEST(ProgramTest, F2TogglesFullScreenAndBack)
 {
     XServer x(1280, 1024);
-    RunningProcess program({QUILLMOOR_BINARY}, QUILLMOOR_RUN_DIR, {x.DisplayEnv()});
+    RunningProcess program({QUILLMOOR_BINARY}, QUILLMOOR_RUN_DIR, WithCrashTrace({x.DisplayEnv()}));
     const std::string window = x.WaitForWindow("Quillmoor");
     ASSERT_FALSE(window.empty());
 
@@ -94,7 +95,8 @@ TEST(ProgramTest, F2TogglesFullScreenAndBack)
     EXPECT_EQ(windowed.y, 50);
 
     x.Run("xdotool windowfocus " + window + " key Escape");
-    EXPECT_EQ(program.Wait(20).exitStatus, 0);
+    const ProcessResult result = program.Wait(20);
+    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
 }
 
 TEST(ProgramTest, MissingShadowExtensionEndsWithStatusOneAfterTheGlewLine)
@@ -105,4 +107,16 @@ TEST(ProgramTest, MissingShadowExtensionEndsWithStatusOneAfterTheGlewLine)
                                             {x.DisplayEnv(), "MESA_EXTENSION_OVERRIDE=-GL_ARB_shadow"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(std::regex_match(result.out, std::regex("Status: Using GLEW [0-9.]+\n"))) << result.out;
+}
+
+// The window tests' children die of a fault as they would have, with their backtrace on standard error.
+TEST(ProgramTest, AChildThatCrashesLeavesItsBacktraceAndKeepsItsStatus)
+{
+    const std::vector<std::string> env = WithCrashTrace({});
+    if (env.empty())
+        GTEST_SKIP() << "the sanitizer build reports faults itself";
+    const ProcessResult result = RunProcess({"/bin/sh", "-c", "kill -SEGV $$"}, "/", env);
+    EXPECT_EQ(result.exitStatus, 128 + SIGSEGV);
+    const std::regex report("crash trace: signal 11, thread [0-9]+ of process [0-9]+, sent by process [0-9]+\n");
+    EXPECT_TRUE(std::regex_search(result.err, report)) << result.err;
 }

@@ -96,6 +96,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     return child.Wait(timeoutSeconds);
 }
 
+std::vector<std::string> WithCrashTrace(std::vector<std::string> extraEnv)
+{
+#ifdef QUILLMOOR_CRASHTRACE
+    extraEnv.push_back("LD_PRELOAD=" QUILLMOOR_CRASHTRACE);
+#endif
+    return extraEnv;
+}
+
 std::string Shell(const std::string& command)
 {
     std::string output;

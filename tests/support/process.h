@@ -41,6 +41,10 @@ private:
     int status = -1;
 };
 
+// extraEnv and, where the tests were built with it, the preload that prints the child's backtrace to its
+// standard error should it die of a fault (for the program in the window tests).
+std::vector<std::string> WithCrashTrace(std::vector<std::string> extraEnv);
+
 // Output of a shell command (for xdotool and xwininfo), with surrounding whitespace trimmed.
 std::string Shell(const std::string& command);
 

@@ -45,7 +45,8 @@ ProcessResult RunViewer(const std::string& fixture, const std::vector<std::strin
     XServer x;
     const ScopedTempDir temp("quillmoor-viewer");
     const std::string& empty = temp.path;
-    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/" + fixture}, empty, {x.DisplayEnv()});
+    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/" + fixture}, empty,
+                          WithCrashTrace({x.DisplayEnv()}));
     const std::string window = x.WaitForWindow("Quillmoor");
     EXPECT_FALSE(window.empty()) << "no window titled Quillmoor";
     Pause(1000);
@@ -148,7 +149,8 @@ TEST(ViewerProgramTest, PausedFramesStayTheSame)
     XServer x(1024, 768);
     const ScopedTempDir temp("quillmoor-pause");
     const std::string& folder = temp.path;
-    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder, {x.DisplayEnv()});
+    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder,
+                          WithCrashTrace({x.DisplayEnv()}));
     const std::string window = x.WaitForWindow("Quillmoor");
     ASSERT_FALSE(window.empty());
     WindowShots shots(x, window, folder);
@@ -163,7 +165,8 @@ TEST(ViewerProgramTest, PausedFramesStayTheSame)
     EXPECT_TRUE(shots.Changed(paused, false, counting)) << "the read-out stopped counting";
     EXPECT_EQ(WindowShots::Differing(paused, counting, true), "0");
     x.Run("xdotool windowfocus " + window + " key Escape");
-    EXPECT_EQ(viewer.Wait().exitStatus, 0);
+    const ProcessResult result = viewer.Wait();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
 
 // The mouse while paused: a drag turns the camera and the wheel moves it.
@@ -172,7 +175,8 @@ TEST(ViewerProgramTest, MouseDragOrbitsAndWheelZooms)
     XServer x(1024, 768);
     const ScopedTempDir temp("quillmoor-mouse");
     const std::string& folder = temp.path;
-    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder, {x.DisplayEnv()});
+    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder,
+                          WithCrashTrace({x.DisplayEnv()}));
     const std::string window = x.WaitForWindow("Quillmoor");
     ASSERT_FALSE(window.empty());
     WindowShots shots(x, window, folder);
@@ -187,7 +191,8 @@ TEST(ViewerProgramTest, MouseDragOrbitsAndWheelZooms)
     x.Run("xdotool mousemove --window " + window + " 500 300 click --repeat 3 5");
     EXPECT_TRUE(shots.Changed(turned, true, farther)) << "the wheel did not move the camera";
     x.Run("xdotool windowfocus " + window + " key Escape");
-    EXPECT_EQ(viewer.Wait().exitStatus, 0);
+    const ProcessResult result = viewer.Wait();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
 
 struct CommandCase {
