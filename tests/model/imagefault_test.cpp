@@ -99,7 +99,7 @@ struct AfterStartUp {
 AfterStartUp RunPastStartUp(const std::string& folder)
 {
     XServer x(1280, 1024);
-    RunningProcess program({QUILLMOOR_BINARY}, folder, {x.DisplayEnv()});
+    RunningProcess program({QUILLMOOR_BINARY}, folder, WithCrashTrace({x.DisplayEnv()}));
     AfterStartUp after;
     const std::string window = x.WaitForWindow("Quillmoor", 60);
     if (window.empty())

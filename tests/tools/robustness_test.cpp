@@ -172,7 +172,7 @@ ProcessResult RunProgram(const Row& row, const std::string& dir)
     XServer x;
     std::vector<std::string> argv = {QUILLMOOR_BINARY};
     argv.insert(argv.end(), row.args.begin(), row.args.end());
-    RunningProcess program(argv, dir, {x.DisplayEnv()});
+    RunningProcess program(argv, dir, WithCrashTrace({x.DisplayEnv()}));
     if (row.exitStatus != kKeepsRunning)
         return program.Wait(kTimeout);
     // It keeps running: the window shows and ESC still ends it.
