@@ -62,7 +62,7 @@ gl-check: deps
 	cmake -S . -B build-glcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_GL_CHECKS=ON $(CMAKE_FLAGS)
 	cmake --build build-glcheck -j$(JOBS)
 
-# Built only; scripts/fuzz.sh runs a target (see the README).
+# Built only; scripts/fuzz.sh runs a target (see docs/robustness.md).
 fuzz:
 	./scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
