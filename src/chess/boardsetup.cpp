@@ -1,14 +1,18 @@
 // Board setup: the starting position. Creates the camera, the fourteen models and every scene object
-// (owned by the hub), fills the two piece lists; uses the model table of app/scenefacts.h, the model
-// loader and the scene object.
+// (owned by the hub), fills the two piece lists; uses the start position of chess/startposition.h, the
+// model table of app/scenefacts.h, the model loader and the scene object.
 #include "app/chessscene.h"
 #include "app/scenefacts.h"
 
 #include "chess/object3d.h"
+#include "chess/startposition.h"
 #include "model/imagedecoder.h"
 #include "model/modelloader.h"
 
+#include <cctype>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,26 +24,30 @@ std::string ModelPath(ModelIndex model)
     return std::string("models\\") + kModelFiles[model].name + ".3ds";
 }
 
-enum Side { kWhite, kBlack };
-
-struct PieceSetup {
-    ModelIndex model;
+struct StartSquare {
     int row;
     char column;
-    Side side;
 };
 
-// Everything but the pawns, in creation order.
-const PieceSetup kPieces[] = {
-    {kWhiteCastle, 1, 'a', kWhite}, {kWhiteCastle, 1, 'h', kWhite},
-    {kBlackCastle, 8, 'a', kBlack}, {kBlackCastle, 8, 'h', kBlack},
-    {kWhiteKnight, 1, 'b', kWhite}, {kWhiteKnight, 1, 'g', kWhite},
-    {kBlackKnight, 8, 'b', kBlack}, {kBlackKnight, 8, 'g', kBlack},
-    {kWhiteBishop, 1, 'c', kWhite}, {kWhiteBishop, 1, 'f', kWhite},
-    {kBlackBishop, 8, 'c', kBlack}, {kBlackBishop, 8, 'f', kBlack},
-    {kWhiteQueen, 1, 'd', kWhite},  {kBlackQueen, 8, 'd', kBlack},
-    {kWhiteKing, 1, 'e', kWhite},   {kBlackKing, 8, 'e', kBlack},
-};
+// The pieces' squares in creation order: the pawns column by column, White's before Black's; then the
+// back rows kind by kind as the kinds first stand from column a (rooks, knights, bishops, queens, kings),
+// White's before Black's.
+std::vector<StartSquare> CreationOrder()
+{
+    std::vector<StartSquare> order;
+    for (char column = 'a'; column <= 'h'; ++column)
+        for (const int row : {kWhitePawnRow, kBlackPawnRow})
+            order.push_back({row, column});
+    for (const char* kind = kBackRankOrder; *kind != '\0'; ++kind) {
+        if (std::strchr(kBackRankOrder, *kind) != kind)
+            continue;  // its squares came with the kind's first one
+        for (const int row : {kWhiteBackRow, kBlackBackRow})
+            for (char column = 'a'; column <= 'h'; ++column)
+                if (kBackRankOrder[column - 'a'] == *kind)
+                    order.push_back({row, column});
+    }
+    return order;
+}
 
 // The one place where the model paths meet the file system: a backslash becomes this platform's separator.
 std::string PlatformPath(std::string mapped)
@@ -79,24 +87,12 @@ int CChessScene::SetupBoard()
         return objects.back().get();
     };
 
-    for (char column = 'a'; column <= 'h'; ++column) {
-        C3DObject* Pawnw = createObject(kWhitePawn);
-        Pawnw->PlaceAt(2, column);
-        whitePieces.push_back(Pawnw);
-        C3DObject* Pawnb = createObject(kBlackPawn);
-        Pawnb->PlaceAt(7, column);
-        blackPieces.push_back(Pawnb);
+    for (const StartSquare& square : CreationOrder()) {
+        const char letter = StartPieceAt(square.row, square.column);
+        C3DObject* piece = AddPiece(letter);
+        piece->PlaceAt(square.row, square.column);
+        (std::isupper(static_cast<unsigned char>(letter)) ? whitePieces : blackPieces).push_back(piece);
     }
-    for (const PieceSetup& setup : kPieces) {
-        C3DObject* Piece = createObject(setup.model);
-        Piece->PlaceAt(setup.row, setup.column);
-        (setup.side == kWhite ? whitePieces : blackPieces).push_back(Piece);
-    }
-
-    for (auto chessit = whitePieces.begin(); chessit != whitePieces.end(); ++chessit)
-        (*chessit)->SetScale(kPieceScale);
-    for (auto chessit = blackPieces.begin(); chessit != blackPieces.end(); ++chessit)
-        (*chessit)->SetScale(kPieceScale);
 
     // Neither placed nor scaled: both stay at the origin, scale 1.
     board = createObject(kChessboard);

@@ -1,10 +1,15 @@
 // The board of PGN reading: FEN placement in and out, square names and move numbers.
 #include "pgn/board.h"
 
+#include "chess/startposition.h"
+
 #include <cstring>
 #include <sstream>
 
-const char* const kInitialFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+std::string InitialFen()
+{
+    return CPgnBoard().Placement() + " w KQkq - 0 1";
+}
 
 std::string PgnSquare::Name() const
 {
@@ -54,7 +59,9 @@ bool ParsePlacement(const std::string& placement, char (&cells)[8][8])
 
 CPgnBoard::CPgnBoard()
 {
-    ParsePlacement("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", cells);
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            cells[row][column] = StartPieceAt(row + 1, static_cast<char>('a' + column));
 }
 
 bool CPgnBoard::SetFen(const std::string& fen)

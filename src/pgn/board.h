@@ -12,8 +12,8 @@ struct PgnSquare {
     std::string Name() const;  // "e4"
 };
 
-// The initial position.
-extern const char* const kInitialFen;
+// The initial position as FEN: the start position, White to move, every castling right.
+std::string InitialFen();
 
 // Reads a square such as "e4" at text[at]; false unless it names one of the 64.
 bool ParsePgnSquare(const std::string& text, size_t at, PgnSquare& square);

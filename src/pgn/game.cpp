@@ -22,7 +22,7 @@ std::string PgnGame::Players() const
 std::string PgnGame::StartFen() const
 {
     const std::string fen = Tag("FEN");
-    return fen.empty() ? kInitialFen : fen;
+    return fen.empty() ? InitialFen() : fen;
 }
 
 std::string PgnGame::FenAfter(size_t count) const
