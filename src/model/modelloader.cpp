@@ -14,7 +14,6 @@
 
 #include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,12 +27,6 @@ namespace {
 
 const int kFloatsPerVertex = 9;
 const int kFloatsPerFace = 3 * kFloatsPerVertex;
-
-bool IsRegularFile(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
 
 // A map name comes from the model file: it may name a file in the texture folder, nothing outside it.
 bool IsSafeFileName(const char* name)

@@ -2,6 +2,8 @@
 // executable's bin/, or QUILLMOOR_DATADIR, the installed data folder the build names.
 #include "platform/datadir.h"
 
+#include "platform/inputfile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,15 +30,10 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsFile(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool HoldsContent(const std::string& folder)
 {
-    return IsFolder(folder + "/models") && IsFile(folder + "/vertex.txt") && IsFile(folder + "/fragment.txt");
+    return IsFolder(folder + "/models") && IsRegularFile((folder + "/vertex.txt").c_str()) &&
+           IsRegularFile((folder + "/fragment.txt").c_str());
 }
 
 } // namespace

@@ -83,6 +83,12 @@ std::string DescribeUnfitInput(const char* path, std::size_t limit)
     return Unfit(path, info, limit);
 }
 
+bool IsRegularFile(const char* path)
+{
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 int OpenInputFile(const char* path, std::size_t limit, std::string& instead)
 {
     instead.clear();

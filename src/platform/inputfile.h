@@ -34,3 +34,6 @@ bool ReadInputOnce(const char* path, std::size_t limit, std::string& contents, s
 // For a check made before the file is used: the refusal that OpenInputFile would give, without
 // opening anything. Empty for a regular file within the limit, and for a file that does not exist.
 std::string DescribeUnfitInput(const char* path, std::size_t limit);
+
+// True when the path names a regular file, a symbolic link counting as what it points at; opens nothing.
+bool IsRegularFile(const char* path);
