@@ -1,8 +1,9 @@
-// The window callbacks and the frame clock: each hands its event to the hub. Owns the global hub pointer
-// and the clock's counts; uses GLUT.
+// The window callbacks, the frame clock and the frame path: each callback hands its event to the viewer
+// when there is one, else to the hub. Owns the global hub pointer and the clock's counts; uses GLUT.
 #include "app/callbacks.h"
 
 #include "app/chessscene.h"
+#include "viewer/viewer.h"
 
 #include <GL/freeglut.h>
 
@@ -17,6 +18,9 @@ int64_t timerNow = 0;
 double frameTime = 0.0;
 
 namespace {
+
+CViewer* viewer = nullptr;
+
 // CLOCK_MONOTONIC in nanoseconds: 10^9 counts per second.
 void QueryPerformanceCounter(int64_t* counts)
 {
@@ -29,7 +33,18 @@ void QueryPerformanceFrequency(int64_t* countsPerSecond)
 {
     *countsPerSecond = 1000000000;
 }
+
+void MouseCallback(int button, int state, int x, int y)
+{
+    viewer->OnMouse(button, state, x, y);
 }
+
+void MotionCallback(int x, int y)
+{
+    viewer->OnMotion(x, y);
+}
+
+} // namespace
 
 void StartFrameTimer()
 {
@@ -44,10 +59,25 @@ void ReadFrameTimer()
     frameTime = static_cast<double>(elapsed) / static_cast<double>(timerFrequency);
 }
 
-void DisplayCallback()
+void UseViewer(CViewer* replayViewer)
 {
-    scene->Render();
-    glutSwapBuffers();
+    viewer = replayViewer;
+}
+
+void AdvanceFrame(float fps)
+{
+    if (viewer)
+        viewer->Update(fps);
+    else
+        scene->Update(fps);
+}
+
+void DrawFrame()
+{
+    if (viewer)
+        viewer->Render();
+    else
+        scene->Render();
 #ifdef QUILLMOOR_GL_CHECKS
     // Check builds only (scripts/soak.sh): one read of the error flag per frame, so a long run shows
     // any GL error a frame raised. The release frame path never reads it.
@@ -58,6 +88,25 @@ void DisplayCallback()
 #endif
 }
 
+void RegisterCallbacks()
+{
+    glutDisplayFunc(DisplayCallback);
+    glutReshapeFunc(ReshapeCallback);
+    glutKeyboardFunc(KeyboardCallback);
+    glutSpecialFunc(SpecialCallback);
+    glutIdleFunc(IdleCallback);
+    if (viewer) {
+        glutMouseFunc(MouseCallback);
+        glutMotionFunc(MotionCallback);
+    }
+}
+
+void DisplayCallback()
+{
+    DrawFrame();
+    glutSwapBuffers();
+}
+
 void ReshapeCallback(int width, int height)
 {
     scene->Reshape(width, height);
@@ -65,12 +114,18 @@ void ReshapeCallback(int width, int height)
 
 void KeyboardCallback(unsigned char key, int x, int y)
 {
-    scene->OnKey(key, x, y);
+    if (viewer)
+        viewer->OnKey(key);
+    else
+        scene->OnKey(key, x, y);
 }
 
 void SpecialCallback(int key, int x, int y)
 {
-    scene->OnSpecialKey(key, x, y);
+    if (viewer)
+        viewer->OnSpecialKey(key);
+    else
+        scene->OnSpecialKey(key, x, y);
 }
 
 void IdleCallback()
@@ -78,6 +133,6 @@ void IdleCallback()
     ReadFrameTimer();
     StartFrameTimer();
     // A zero frame time gives an infinite rate (IEEE); every per-frame step is then zero.
-    scene->Update(static_cast<float>(1.0 / frameTime));
+    AdvanceFrame(static_cast<float>(1.0 / frameTime));
     glutPostRedisplay();
 }

@@ -4,8 +4,8 @@
 // content found beside the executable or in the installed data folder.
 #include "app/callbacks.h"
 #include "app/chessscene.h"
-#include "app/gldefaults.h"
 #include "app/glwindow.h"
+#include "app/startup.h"
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
 #include "platform/cmdline.h"
@@ -119,13 +119,6 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
 
 } // namespace
 
-static void PrintVersions()
-{
-    std::printf("%s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    std::printf("%s\n", reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
-    scene->SetupShaders();
-}
-
 int main(int argc, char** argv)
 {
     // With arguments the program reads its own options; the toolkit gets none of them.
@@ -157,11 +150,7 @@ int main(int argc, char** argv)
         std::exit(1);
     }
 
-    SetupGLDefaults();
-
-    PrintVersions();
-    if (scene->Init() != 0)
-        std::printf("Shadow framebuffer is not complete: the shadows will be missing or wrong.\n");
+    StartScene(*scene);
 
     if (viewing) {
         // The texture lines end without a line break; the viewer's own lines (C) start on a fresh one.
@@ -172,16 +161,10 @@ int main(int argc, char** argv)
             std::fclose(scene->gamePlan);
         scene->gamePlan = start.planFile;
     }
-    if (start.game) {
-        // Never destroyed, like the hub it drives.
-        RegisterViewerCallbacks(*new CViewer(*scene, *start.game, start.plan));
-    } else {
-        glutDisplayFunc(DisplayCallback);
-        glutReshapeFunc(ReshapeCallback);
-        glutKeyboardFunc(KeyboardCallback);
-        glutSpecialFunc(SpecialCallback);
-        glutIdleFunc(IdleCallback);
-    }
+    // Never destroyed, like the hub it drives.
+    if (start.game)
+        UseViewer(new CViewer(*scene, *start.game, start.plan));
+    RegisterCallbacks();
     StartFrameTimer();
     glutMainLoop();
     return 0;

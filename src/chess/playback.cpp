@@ -3,6 +3,7 @@
 #include "app/chessscene.h"
 
 #include "chess/object3d.h"
+#include "chess/planmove.h"
 
 namespace {
 
@@ -45,19 +46,11 @@ int CChessScene::ReadMove()
     movingPiece = nullptr;
     capturedPiece = nullptr;
 
-    // One attempt per frame. The format's own rules decide what is consumed: a separator between two
-    // moves fails the attempt at the next letter, which stays unread for the next frame.
-    char ColumCharStart = 0;
-    int RowIndexStart = 0;
-    char ColumCharStop = 0;
-    int RowIndexStop = 0;
-    if (std::fscanf(gamePlan, "%c%i %c%i", &ColumCharStart, &RowIndexStart, &ColumCharStop, &RowIndexStop) != 4)
+    // One attempt per frame; a move off the board is passed over, so later moves are still read.
+    PlanMove move;
+    if (ReadPlanMove(gamePlan, move) != 4 || !move.IsOnBoard())
         return 0;
-    // A move to or from a square off the board is passed over: its piece would glide for ever (a row
-    // of -2147483648 lies a world away), and no later move would be read.
-    if (!C3DObject::IsOnBoard(RowIndexStart, ColumCharStart) || !C3DObject::IsOnBoard(RowIndexStop, ColumCharStop))
-        return 0;
-    return StartMove(RowIndexStart, ColumCharStart, RowIndexStop, ColumCharStop);
+    return StartMove(move.fromRow, move.fromColumn, move.toRow, move.toColumn);
 }
 
 int CChessScene::StartMove(int RowIndexStart, char ColumCharStart, int RowIndexStop, char ColumCharStop)

@@ -1,8 +1,7 @@
-// The viewer's input and its window callbacks: keys and mouse become replay, camera and caption
-// actions; ESC and F2 stay the hub's. Uses the hub's camera and the frame clock of app/callbacks.
+// The viewer's input: keys and mouse become replay, camera and caption actions; ESC and F2 stay the
+// hub's. The window's callbacks (app/callbacks) hand their events here. Uses the hub's camera.
 #include "viewer/viewer.h"
 
-#include "app/callbacks.h"
 #include "app/chessscene.h"
 
 #include <GL/freeglut.h>
@@ -12,7 +11,6 @@
 
 namespace {
 
-constexpr unsigned char kKeyEscape = 27;
 // Mouse orbit: degrees per pixel dragged; pitch limits that keep the board in view.
 constexpr float kDegreesPerPixel = 0.4f;
 constexpr float kMinPitch = 5.0f;
@@ -23,42 +21,6 @@ constexpr float kMinDistance = 12.0f;
 constexpr float kMaxDistance = 40.0f;
 constexpr int kWheelUp = 3;
 constexpr int kWheelDown = 4;
-
-CViewer* theViewer = nullptr;
-
-void ViewerDisplay()
-{
-    theViewer->Render();
-    glutSwapBuffers();
-}
-
-void ViewerKeyboard(unsigned char key, int, int)
-{
-    theViewer->OnKey(key);
-}
-
-void ViewerSpecial(int key, int, int)
-{
-    theViewer->OnSpecialKey(key);
-}
-
-void ViewerMouse(int button, int state, int x, int y)
-{
-    theViewer->OnMouse(button, state, x, y);
-}
-
-void ViewerMotion(int x, int y)
-{
-    theViewer->OnMotion(x, y);
-}
-
-void ViewerIdle()
-{
-    ReadFrameTimer();
-    StartFrameTimer();
-    theViewer->Update(static_cast<float>(1.0 / frameTime));
-    glutPostRedisplay();
-}
 
 } // namespace
 
@@ -82,9 +44,6 @@ void CViewer::Render()
 void CViewer::OnKey(unsigned char key)
 {
     switch (key) {
-    case kKeyEscape:
-        scene.OnKey(key, 0, 0);
-        break;
     case ' ':
         replay.TogglePause();
         break;
@@ -112,6 +71,7 @@ void CViewer::OnKey(unsigned char key)
         PrintPosition();
         break;
     default:
+        scene.OnKey(key, 0, 0);  // ESC
         break;
     }
 }
@@ -168,16 +128,4 @@ void CViewer::PrintPosition() const
 {
     std::printf("%s\n", replay.Fen().c_str());
     std::fflush(stdout);
-}
-
-void RegisterViewerCallbacks(CViewer& viewer)
-{
-    theViewer = &viewer;
-    glutDisplayFunc(ViewerDisplay);
-    glutReshapeFunc(ReshapeCallback);
-    glutKeyboardFunc(ViewerKeyboard);
-    glutSpecialFunc(ViewerSpecial);
-    glutMouseFunc(ViewerMouse);
-    glutMotionFunc(ViewerMotion);
-    glutIdleFunc(ViewerIdle);
 }

@@ -33,6 +33,3 @@ private:
     int dragX = 0;
     int dragY = 0;
 };
-
-// Hands the toolkit's window events and idle passes to the viewer (instead of the hub's callbacks).
-void RegisterViewerCallbacks(CViewer& viewer);

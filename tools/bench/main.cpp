@@ -2,8 +2,9 @@
 // start-up, each model's load, frames against the mandatory floor, window size and visible pieces, and
 // playback cost against game length; prints a summary table. Uses the hub, the test support's GL context,
 // playback board and process runner, and Google Benchmark; owns only its measurements.
+#include "app/callbacks.h"
 #include "app/chessscene.h"
-#include "app/gldefaults.h"
+#include "app/startup.h"
 #include "app/scenefacts.h"
 #include "chess/object3d.h"
 #include "model/imagedecoder.h"
@@ -136,21 +137,18 @@ void StartUp()
     QuietStdout quiet;
     EnsureGLContext(kWindowWidth, kWindowHeight);
     glutDisplayFunc([] {});
-    SetupGLDefaults();
     table["start-up: window and context, since process start"] = SecondsSinceProcessStart() * 1e3;
     table["resident: window and context (MB)"] = StatusMB(getpid(), "VmRSS:");
     hub = new CChessScene();
-    Clock::time_point start = Clock::now();
-    hub->SetupShaders();
-    table["start-up: SetupShaders"] = SecondsSince(start) * 1e3;
-    start = Clock::now();
-    hub->Init();
-    table["start-up: Init"] = SecondsSince(start) * 1e3;
+    scene = hub;
+    const SceneStartup startup = StartScene(*hub);
+    table["start-up: SetupShaders"] = startup.shaderSeconds * 1e3;
+    table["start-up: Init"] = startup.initSeconds * 1e3;
     table["resident: after Init (MB)"] = StatusMB(getpid(), "VmRSS:");
     hub->Reshape(kWindowWidth, kWindowHeight);
-    start = Clock::now();
-    hub->Update(kFps);
-    hub->Render();
+    const Clock::time_point start = Clock::now();
+    AdvanceFrame(kFps);
+    DrawFrame();
     glutSwapBuffers();
     table["start-up: the first frame itself"] = SecondsSince(start) * 1e3;
     table["first frame after process start"] = SecondsSinceProcessStart() * 1e3;
@@ -196,8 +194,8 @@ void ResumePlan()
 
 void Frame()
 {
-    hub->Update(kFps);
-    hub->Render();
+    AdvanceFrame(kFps);
+    DrawFrame();
     glutSwapBuffers();
 }
 
@@ -347,6 +345,7 @@ CViewer* ViewerAtTheEnd()
         ShowPieces(32);
         viewer = new CViewer(*hub, game, plan);
         viewer->replay.End();
+        UseViewer(viewer);  // from here every Frame() is the viewer's
     }
     return viewer;
 }
@@ -363,11 +362,7 @@ void BM_ViewerFrame(benchmark::State& state)
     viewer->showCaptions = overlay > 0;
     viewer->captions.showKeys = overlay > 1;
     const char* const labels[] = {"viewer frame, no captions", "viewer frame, captions", "viewer frame, captions and keys"};
-    TimeFrames(state, labels[overlay], [viewer] {
-        viewer->Update(kFps);
-        viewer->Render();
-        glutSwapBuffers();
-    });
+    TimeFrames(state, labels[overlay], Frame);
 }
 
 void RegisterAll()

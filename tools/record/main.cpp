@@ -1,6 +1,6 @@
 // quillmoor-record: replays the game plan with the program's own scene in a GLUT window, one fixed-rate
 // frame after another, and writes the frames as an MP4 or as PNG images. Uses the hub (construction,
-// SetupShaders, Init, Reshape, Update, Render) and only reads its playback state.
+// the program's start-up and frame path, Reshape) and only reads its playback state.
 #include "consolecapture.h"
 #include "frameoutput.h"
 #include "outputlock.h"
@@ -8,9 +8,11 @@
 #include "stopsignals.h"
 
 #include "app/chessscene.h"
-#include "app/gldefaults.h"
+#include "app/callbacks.h"
 #include "app/glwindow.h"
+#include "app/startup.h"
 #include "chess/object3d.h"
+#include "chess/planmove.h"
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
 #include "platform/cmdline.h"
@@ -310,17 +312,17 @@ long EstimateFrames(int fps)
     std::FILE* plan = OpenInputStream("gameplan.txt", kInputFileLimit, instead);
     double seconds = 0.0;
     if (plan) {
-        char fromColumn = 0, toColumn = 0;
-        int fromRow = 0, toRow = 0;
+        // Every attempt at a move costs the replay a frame; a move off the board costs no glide.
+        PlanMove move;
         int read = 0;
-        while ((read = std::fscanf(plan, " %c%i %c%i", &fromColumn, &fromRow, &toColumn, &toRow)) != EOF) {
-            // The scene passes over a move off the board, so it costs no glide.
-            if (read != 4 || !C3DObject::IsOnBoard(fromRow, fromColumn) || !C3DObject::IsOnBoard(toRow, toColumn))
+        while ((read = ReadPlanMove(plan, move)) != EOF) {
+            seconds += 1.0 / fps;
+            if (read != 4 || !move.IsOnBoard())
                 continue;
             float fromX = 0, fromZ = 0, toX = 0, toZ = 0;
-            C3DObject::SquareToWorld(fromRow, fromColumn, fromX, fromZ);
-            C3DObject::SquareToWorld(toRow, toColumn, toX, toZ);
-            seconds += std::hypot(toX - fromX, toZ - fromZ) + 2.0 / fps;
+            C3DObject::SquareToWorld(move.fromRow, move.fromColumn, fromX, fromZ);
+            C3DObject::SquareToWorld(move.toRow, move.toColumn, toX, toZ);
+            seconds += std::hypot(toX - fromX, toZ - fromZ);
         }
         std::fclose(plan);
     }
@@ -346,7 +348,7 @@ void IgnoreDisplay() {}
 void IgnoreReshape(int, int) {}
 
 // The window and context as the program makes them, at the recording size; then the scene's set-up.
-bool OpenScene(CChessScene& scene, const Options& options, std::string& error)
+bool OpenScene(CChessScene& hub, const Options& options, std::string& error)
 {
     int argc = 1;
     char name[] = "quillmoor-record";
@@ -374,26 +376,22 @@ bool OpenScene(CChessScene& scene, const Options& options, std::string& error)
         return false;
     }
 
-    SetupGLDefaults();
     // The scene reports its set-up on standard output as the program does; the recorder's console
-    // shows that report only with --verbose, or when the shaders did not build.
+    // shows that report only with --verbose, or when the shaders did not build or the shadows are missing.
     CConsoleCapture setupReport;
     if (!options.verbose)
         setupReport.Hold();
-    scene.SetupShaders();
-    const bool shadowsReady = scene.Init() == 0;
+    const SceneStartup startup = StartScene(hub);
     const std::string report = setupReport.Release();
     GLint linked = GL_FALSE;
-    glGetProgramiv(scene.shaderProgram, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
+    glGetProgramiv(hub.shaderProgram, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE || !startup.shadowsReady)
         std::fputs(report.c_str(), stdout);
-    if (!shadowsReady)
-        std::printf("Shadow framebuffer is not complete: the scene is drawn without shadows.\n");
-    scene.Reshape(options.width, options.height);
+    hub.Reshape(options.width, options.height);
     return true;
 }
 
-int Record(CChessScene& scene, CViewer* viewer, const Options& options)
+int Record(const CViewer* viewer, const Options& options)
 {
     const int tailFrames = static_cast<int>(kTailSeconds * options.fps);
     std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
@@ -418,13 +416,8 @@ int Record(CChessScene& scene, CViewer* viewer, const Options& options)
             std::fputc('\n', stderr);
             return Fail("the replay had not ended after " + std::to_string(frames) + " frames; nothing was written");
         }
-        if (viewer) {
-            viewer->Update(static_cast<float>(options.fps));
-            viewer->Render();
-        } else {
-            scene.Update(static_cast<float>(options.fps));
-            scene.Render();
-        }
+        AdvanceFrame(static_cast<float>(options.fps));
+        DrawFrame();
         glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         if (!output.Write(pixels.data(), error)) {
             std::fputc('\n', stderr);
@@ -433,7 +426,7 @@ int Record(CChessScene& scene, CViewer* viewer, const Options& options)
         ++frames;
         glutSwapBuffers();
         glutMainLoopEvent();
-        if (lastFrame < 0 && (viewer ? viewer->replay.Over() : scene.IsPlaybackOver())) {
+        if (lastFrame < 0 && (viewer ? viewer->replay.Over() : scene->IsPlaybackOver())) {
             lastFrame = frames + tailFrames;
             progress.SetTotal(lastFrame);
         }
@@ -504,27 +497,29 @@ int main(int argc, char** argv)
     }
 
     // Like the program, the recorder never destroys its hub: its GL objects go with the context.
-    CChessScene& scene = *new CChessScene();
+    scene = new CChessScene();
+    CChessScene& hub = *scene;
     ilInit();
-    if (!OpenScene(scene, options, error))
+    if (!OpenScene(hub, options, error))
         return Fail(error);
     // A game's video shows its captions instead of the frame rate; a game plan's replay keeps the
     // program's read-out.
-    scene.showReadout = options.readout || options.pgn.empty();
+    hub.showReadout = options.readout || options.pgn.empty();
     // Like the hub, the viewer lives until the process ends, held where the leak checker looks.
     static CViewer* viewer = nullptr;
     if (pgnGame) {
         // The content folder's own game plan is not the game asked for.
-        if (scene.gamePlan)
-            std::fclose(scene.gamePlan);
-        scene.gamePlan = nullptr;
-        viewer = new CViewer(scene, *pgnGame, pgnPlan);
+        if (hub.gamePlan)
+            std::fclose(hub.gamePlan);
+        hub.gamePlan = nullptr;
+        viewer = new CViewer(hub, *pgnGame, pgnPlan);
         viewer->showCaptions = options.captions;
         for (float speed = 1.0f; speed < options.speed; speed *= 2.0f)
             viewer->replay.Faster();
         for (float speed = 1.0f; speed > options.speed; speed /= 2.0f)
             viewer->replay.Slower();
     }
+    UseViewer(viewer);
 
     // The output is opened only now: a scene that ends the process while loading leaves no file behind.
     // From here a stop signal is answered by the frame loop, which removes what was written.
@@ -534,7 +529,7 @@ int main(int argc, char** argv)
                             : output.OpenVideo(options.output, options.width, options.height, options.fps, error);
     if (!opened)
         return Fail(error);
-    const int recorded = Record(scene, viewer, options);
+    const int recorded = Record(viewer, options);
     outputLock.Release();
     return recorded;
 }
