@@ -27,3 +27,19 @@ int EnsureGLContext(int width, int height)
     glViewport(0, 0, width, height);
     return window;
 }
+
+std::vector<unsigned char> ReadPixels(int x, int y, int width, int height, PixelFormat format)
+{
+    const size_t channels = format == PixelFormat::Rgba ? 4 : 3;
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * channels);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, format == PixelFormat::Rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    return pixels;
+}
+
+std::vector<unsigned char> ReadFramePixels(int width, int height)
+{
+    return ReadPixels(0, 0, width, height);
+}
