@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 // The view spans -2..2 in x and y; the object's quad is upright in it (model z becomes scene y).
 constexpr float kView = 2.0f;
 
@@ -31,7 +29,7 @@ class DrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureGLContext(kWidth, kHeight);
+        EnsureGLContext();
         std::filesystem::create_directory(folder + "/models");
         ASSERT_EQ(RunProcess({"convert", "-size", "2x2", "xc:#00ff00", folder + "/models/green.png"}, folder).exitStatus, 0);
         Lib3dsFile* file = lib3ds_file_new();
@@ -51,7 +49,7 @@ protected:
         lastBuffer = drawList[4];
 
         // A flat, unlit view straight down -z, texturing on, everything drawn.
-        glViewport(0, 0, kWidth, kHeight);
+        glViewport(0, 0, kWindowWidth, kWindowHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(-kView, kView, -kView, kView, -10, 10);
@@ -80,10 +78,10 @@ protected:
     // The colour at a point of the view.
     static Pixel At(float x, float y)
     {
-        Pixel p{};
-        glReadPixels(static_cast<int>((x + kView) / (2 * kView) * kWidth),
-                     static_cast<int>((y + kView) / (2 * kView) * kHeight), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, &p);
-        return p;
+        const int column = static_cast<int>((x + kView) / (2 * kView) * kWindowWidth);
+        const int row = static_cast<int>((y + kView) / (2 * kView) * kWindowHeight);
+        const std::vector<unsigned char> rgb = ReadPixels(column, row, 1, 1);
+        return {rgb[0], rgb[1], rgb[2]};
     }
 
     static GLint Integer(GLenum name)
@@ -145,9 +143,7 @@ TEST_F(DrawTest, InvisibleObjectChangesNothing)
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(after[i], before[i]);
-    std::vector<unsigned char> pixels(kWidth * kHeight * 3);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    for (unsigned char c : pixels)
+    for (unsigned char c : ReadFramePixels())
         ASSERT_EQ(c, 0) << "nothing drawn";
 }
 
@@ -207,6 +203,7 @@ TEST_F(DrawTest, LeavesTheLastMeshBoundAndItsMaterialInForce)
     C3DModel empty;
     for (C3DModel* drawn : {&model, &empty}) {
         const bool hasMeshes = drawn == &model;
+        SCOPED_TRACE(hasMeshes ? "the quad model" : "a model without meshes");
         glLoadIdentity();
         glMaterialf(GL_FRONT, GL_SHININESS, 1);
         C3DObject piece(drawn);

@@ -41,10 +41,7 @@ Row ColumnsAcrossEdge(C3DObject& sky, const View& view, const double middle[3], 
     gluLookAt(0, 0, 0, middle[0], middle[1], middle[2], along[0], along[1], along[2]);
     sky.Draw(DRAW_TEXTURED);
 
-    std::vector<unsigned char> pixels(static_cast<size_t>(view.size) * view.size * 3);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, view.size, view.size, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    const std::vector<unsigned char> pixels = ReadFramePixels(view.size, view.size);
     Row columns(view.size, {0.0, 0.0, 0.0});
     const int first = view.size / 4, last = view.size * 3 / 4;
     for (int y = first; y < last; ++y)

@@ -26,10 +26,7 @@ TEST(ContactSheetTest, EveryModelShowsInItsOwnCell)
         const char* name = scenefacts::kModelFiles[cell.model].name;
         models.insert(cell.model);
         // The model covers a good part of its cell.
-        std::vector<unsigned char> pixels(static_cast<size_t>(cell.width) * cell.height * 3);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(cell.x, cell.y, cell.width, cell.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<unsigned char> pixels = ReadPixels(cell.x, cell.y, cell.width, cell.height);
         int covered = 0;
         for (size_t i = 0; i < pixels.size(); i += 3) {
             bool background = true;

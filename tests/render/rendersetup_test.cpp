@@ -140,9 +140,7 @@ TEST_F(RenderSetupTest, LeavesTheWindowBoundAndAClearedWindowOpaqueBlack)
     EXPECT_EQ(Vec4({colour[0], colour[1], colour[2], colour[3]}), Vec4({1, 1, 1, 1}));
 
     glClear(GL_COLOR_BUFFER_BIT);
-    unsigned char pixel[4] = {1, 1, 1, 1};
-    glReadBuffer(GL_BACK);
-    glReadPixels(100, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const std::vector<unsigned char> pixel = ReadPixels(100, 100, 1, 1, PixelFormat::Rgba);
     EXPECT_EQ(pixel[0], 0);
     EXPECT_EQ(pixel[1], 0);
     EXPECT_EQ(pixel[2], 0);

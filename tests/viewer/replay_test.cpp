@@ -2,6 +2,8 @@
 // game ends in pgn-extract's final position (castling, en passant, promotions drawn with the promoted
 // model, set-up positions), jumps set positions at once, pause holds everything, and speed 16 needs a
 // fraction of the frames; the captions follow every change of the replay.
+#include "support/glcontext.h"
+#include "support/paramname.h"
 #include "support/playbackboard.h"
 
 #include "pgn/pgnextract.h"
@@ -92,14 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReplayGameTest,
                          ::testing::Values("viewer-game.pgn", "promotion.pgn", "set-up-position.pgn",
                                            "castle-kingside.pgn", "castle-queenside.pgn", "en-passant-white.pgn",
                                            "en-passant-black.pgn"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return FileParamName(info.param); });
 
 // Paused, frames change nothing; Right plays exactly one ply and stays paused.
 TEST(ReplayTest, PauseHoldsAndRightPlaysOnePly)
@@ -129,15 +124,11 @@ TEST(ReplayTest, PauseHoldsAndRightPlaysOnePly)
 // The captions' band as the window shows it after they are drawn over a black frame.
 std::vector<unsigned char> CaptionPixels(CCaptions& captions)
 {
-    constexpr int kWidth = 1024, kHeight = 768, kBand = 110;
+    constexpr int kBand = 110;
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    captions.Draw(kWidth, kHeight);
-    glFinish();
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kBand * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kBand, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
+    captions.Draw(kWindowWidth, kWindowHeight);
+    return ReadPixels(0, 0, kWindowWidth, kBand);
 }
 
 // The captions keep their texts between frames, and a step, a jump, the pause and the speed each show
