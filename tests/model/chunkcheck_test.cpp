@@ -3,6 +3,7 @@
 #include "model/chunkcheck.h"
 #include "model/modelloader.h"
 #include "support/fixture3ds.h"
+#include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -213,8 +214,7 @@ const Damage kDamages[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedFileTest, testing::ValuesIn(kDamages),
-                         [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedFileTest, testing::ValuesIn(kDamages), ByName());
 
 TEST(ChunkCheckTest, FilesLib3dsWroteAndTheGeneratedModelsPass)
 {
@@ -282,10 +282,10 @@ TEST(ChunkCheckTest, PointWithMoreSmoothedFacesThanLib3dsGathersIsRefused)
         bool sound;
     };
     for (const Case& c : {Case{128, true, true}, Case{129, true, false}, Case{1000, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.faces) + (c.smoothed ? " smoothed" : " unsmoothed") + " faces");
         const Bytes bytes = FanFile(path, c.faces, c.smoothed);
         ChunkFault fault;
-        EXPECT_EQ(CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &fault), c.sound)
-            << c.faces << " faces";
+        EXPECT_EQ(CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &fault), c.sound);
         if (!c.sound) {
             EXPECT_EQ(fault.id, 0x4120u);
             EXPECT_EQ(fault.problem, "point 0 has more than 128 smoothed faces around it");

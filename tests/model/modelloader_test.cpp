@@ -3,6 +3,7 @@
 #include "model/modelloader.h"
 #include "support/fixture3ds.h"
 #include "support/glcontext.h"
+#include "support/paramname.h"
 #include "support/capture.h"
 #include "support/process.h"
 #include "support/tempdir.h"
@@ -162,8 +163,7 @@ const NodeWalk kNodeWalks[] = {
      {3, 1, 2}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Layouts, NodeWalkTest, testing::ValuesIn(kNodeWalks),
-                         [](const testing::TestParamInfo<NodeWalk>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, NodeWalkTest, testing::ValuesIn(kNodeWalks), ByName());
 
 TEST_F(ModelLoaderTest, TwoNodesNamingOneMeshBuildItTwice)
 {
@@ -311,10 +311,17 @@ const TextureName kTextureNames[] = {
     {"two_files_matching_regardless_of_case_is_no_match", {"Test.png", "tEST.png"}, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Names, TextureNameTest, testing::ValuesIn(kTextureNames),
-                         [](const testing::TestParamInfo<TextureName>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, TextureNameTest, testing::ValuesIn(kTextureNames), ByName());
 
-class TextureNameSafetyTest : public ModelLoaderTest, public testing::WithParamInterface<const char*> {};
+// A material's map name that would reach outside the texture folder.
+struct HostileName {
+    const char* name;
+    const char* map;
+};
+
+void PrintTo(const HostileName& c, std::ostream* os) { *os << c.map; }
+
+class TextureNameSafetyTest : public ModelLoaderTest, public testing::WithParamInterface<HostileName> {};
 
 TEST_P(TextureNameSafetyTest, NameReachingOutsideTheFolderIsRefusedLikeAMissingImage)
 {
@@ -323,7 +330,7 @@ TEST_P(TextureNameSafetyTest, NameReachingOutsideTheFolderIsRefusedLikeAMissingI
     std::system(("mkdir -p '" + folder + "/models/sub'").c_str());
     CopyFile(kImages + "/rgb.png", folder + "/escape.png");
     CopyFile(kImages + "/rgb.png", folder + "/models/sub/inner.png");
-    const std::string name = GetParam();
+    const std::string name = GetParam().map;
     AddMaterial(file, "hostile", name.c_str());
     AddTriangles(file, "mesh", 1, "hostile");
     const std::string out = SaveAndLoad();
@@ -335,8 +342,12 @@ TEST_P(TextureNameSafetyTest, NameReachingOutsideTheFolderIsRefusedLikeAMissingI
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TextureNameSafetyTest,
-                         testing::Values("../escape.png", "sub/inner.png", "..\\escape.png", "..",
-                                         "/tmp/escape.png"));
+                         testing::Values(HostileName{"parent_folder", "../escape.png"},
+                                         HostileName{"subfolder", "sub/inner.png"},
+                                         HostileName{"parent_folder_with_backslash", "..\\escape.png"},
+                                         HostileName{"parent_folder_itself", ".."},
+                                         HostileName{"absolute_path", "/tmp/escape.png"}),
+                         ByName());
 
 TEST_F(ModelLoaderTest, MeshWithoutFacesBuildsNothing)
 {

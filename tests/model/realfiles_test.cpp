@@ -2,6 +2,7 @@
 #include "model/modelloader.h"
 #include "support/capture.h"
 #include "support/glcontext.h"
+#include "support/paramname.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -96,11 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Assimp, RealModelTest,
                                          RealModel{"fels.3ds", true},
                                          // names "IMAGE1.JPG" for IMAGE1.jpg
                                          RealModel{"test1.3ds", true}),
-                         [](const testing::TestParamInfo<RealModel>& info) {
-                             std::string name = info.param.file;
-                             name[name.find('.')] = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<RealModel>& info) { return ParamName(info.param.file); });
 
 TEST(RealModelDeathTest, EmptyFileEndsTheProcessWithTheModelMessage)
 {

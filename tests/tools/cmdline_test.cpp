@@ -1,5 +1,6 @@
 // Every program of the project on its command line: --help, --version, a refused option, and nothing
 // written in the working folder by any of them.
+#include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -95,12 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"quillmoor-record", QUILLMOOR_RECORD_BINARY, "--fps", "--png"},
                       ProgramCase{"quillmoor-modelgen", QUILLMOOR_MODELGEN, "", ""},
                       ProgramCase{"quillmoor-contactsheet", QUILLMOOR_CONTACTSHEET_BINARY, "", ""}),
-    [](const ::testing::TestParamInfo<ProgramCase>& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+    ByName());
 
 } // namespace

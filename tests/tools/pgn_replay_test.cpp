@@ -1,6 +1,7 @@
 // Plans written by quillmoor-pgn, replayed by the scene at a fixed frame rate with the generated models,
 // end in the position pgn-extract gives for the game, except that a promoted piece keeps its pawn shape.
 #include "support/glcontext.h"
+#include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -143,12 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         return cases;
     }()),
     [](const ::testing::TestParamInfo<ReplayCase>& info) {
-        std::string name = info.param.fixture;
-        name = name.substr(name.rfind('/') + 1) + "_" + std::to_string(info.param.fps) + "fps";
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
+        const std::string fixture = info.param.fixture;
+        return ParamName(fixture.substr(fixture.rfind('/') + 1) + "_" + std::to_string(info.param.fps) + "fps");
     });
 
 } // namespace

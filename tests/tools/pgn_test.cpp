@@ -1,11 +1,11 @@
 // quillmoor-pgn on small PGN fixtures, through the real pgn-extract: the plans it writes, its messages and
 // its exit status.
+#include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -18,16 +18,6 @@ ProcessResult RunPgn(const std::vector<std::string>& args, const std::string& di
     std::vector<std::string> argv = {QUILLMOOR_PGN_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, dir);
-}
-
-// Test names from fixture names: "castle-kingside.pgn" -> "castle_kingside".
-std::string TestName(std::string name)
-{
-    name = name.substr(0, name.find('.'));
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
 }
 
 std::string Lines(const std::vector<std::string>& lines)
@@ -88,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "knight: the piece keeps its pawn shape in the replay\n"},
         // Comments, variations and annotations of the first game are left out.
         PlanCase{"several-games.pgn", {"e2 e4", "e7 e5", "d1 h5", "b8 c6", "f1 c4", "g8 f6", "h5 f7"}, ""}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return TestName(info.param.fixture); });
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return FileParamName(info.param.fixture); });
 
 struct FailureCase {
     std::vector<std::string> args;
@@ -122,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "quillmoor-pgn: several-games.pgn holds 3 games; there is no game 4\n"},
         FailureCase{{"missing.pgn"}, "quillmoor-pgn: cannot read missing.pgn: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) {
-        return TestName(info.param.args.back()) + (info.param.args.size() > 1 ? "_game" + info.param.args[1] : "");
+        const std::vector<std::string>& args = info.param.args;
+        return FileParamName(args.back()) + (args.size() > 1 ? "_game" + args[1] : "");
     });
 
 TEST(PgnToolTest, PicksTheNthGame)

@@ -1,6 +1,7 @@
 // The real programs against inputs that are not what they seem, a full disk, signals and a second
 // recorder: one table, each row with its exit status, its message and what is left in the output folder.
 // A hang fails its row through the timeout that ends it; no row measures time.
+#include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
@@ -364,6 +365,6 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {"PGN --output out/gameplan.txt game.pgn && stat -c %a out/gameplan.txt"}, 0, "^600\n",
             "gameplan.txt"}),
-    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+    ByName());
 
 } // namespace

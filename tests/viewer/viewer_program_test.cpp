@@ -1,6 +1,7 @@
 // The viewer as a user meets it: the real binary started from an empty working folder with a PGN file,
 // under its own X server, driven by real key events (xdotool); positions are read back through the C
 // key's FEN lines. Also the one-line answers of the command line.
+#include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
@@ -142,46 +143,55 @@ private:
     int count = 0;
 };
 
+// The viewer on viewer-game.pgn, its window filling a screen of its own size. A test ends it with Quit.
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = x.WaitForWindow("Quillmoor");
+        ASSERT_FALSE(window.empty());
+        Pause(1500);
+    }
+
+    void Keys(const std::string& keys) { x.Run("xdotool windowfocus " + window + " key " + keys); }
+
+    // ESC ends the viewer with status 0.
+    void Quit()
+    {
+        Keys("Escape");
+        const ProcessResult result = viewer.Wait();
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+    }
+
+    XServer x{1024, 768};
+    const ScopedTempDir folder{"quillmoor-window"};
+    RunningProcess viewer{{QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder.path,
+                          WithCrashTrace({x.DisplayEnv()})};
+    std::string window;
+};
+
 // Paused, two frames a second apart are the same picture, but for the frame-rate read-out at the top
 // left, which keeps counting. Playing, the camera's turn changes every picture.
-TEST(ViewerProgramTest, PausedFramesStayTheSame)
+TEST_F(ViewerWindowTest, PausedFramesStayTheSame)
 {
-    XServer x(1024, 768);
-    const ScopedTempDir temp("quillmoor-pause");
-    const std::string& folder = temp.path;
-    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder,
-                          WithCrashTrace({x.DisplayEnv()}));
-    const std::string window = x.WaitForWindow("Quillmoor");
-    ASSERT_FALSE(window.empty());
-    WindowShots shots(x, window, folder);
+    WindowShots shots(x, window, folder.path);
     std::string playing, turned;
-    Pause(1500);
     playing = shots.Take();
     EXPECT_TRUE(shots.Changed(playing, true, turned)) << "playing, the picture did not change";
 
-    x.Run("xdotool windowfocus " + window + " key space");
+    Keys("space");
     std::string paused, counting;
     EXPECT_TRUE(shots.Settled(paused)) << "paused, the picture kept changing";
     EXPECT_TRUE(shots.Changed(paused, false, counting)) << "the read-out stopped counting";
     EXPECT_EQ(WindowShots::Differing(paused, counting, true), "0");
-    x.Run("xdotool windowfocus " + window + " key Escape");
-    const ProcessResult result = viewer.Wait();
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    Quit();
 }
 
 // The mouse while paused: a drag turns the camera and the wheel moves it.
-TEST(ViewerProgramTest, MouseDragOrbitsAndWheelZooms)
+TEST_F(ViewerWindowTest, MouseDragOrbitsAndWheelZooms)
 {
-    XServer x(1024, 768);
-    const ScopedTempDir temp("quillmoor-mouse");
-    const std::string& folder = temp.path;
-    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder,
-                          WithCrashTrace({x.DisplayEnv()}));
-    const std::string window = x.WaitForWindow("Quillmoor");
-    ASSERT_FALSE(window.empty());
-    WindowShots shots(x, window, folder);
-    Pause(1500);
-    x.Run("xdotool windowfocus " + window + " key space");
+    WindowShots shots(x, window, folder.path);
+    Keys("space");
     std::string still, turned, farther;
     ASSERT_TRUE(shots.Settled(still));
     x.Run("xdotool mousemove --window " + window + " 500 300 mousedown 1 mousemove --window " + window +
@@ -190,9 +200,7 @@ TEST(ViewerProgramTest, MouseDragOrbitsAndWheelZooms)
     ASSERT_TRUE(shots.Settled(turned));
     x.Run("xdotool mousemove --window " + window + " 500 300 click --repeat 3 5");
     EXPECT_TRUE(shots.Changed(turned, true, farther)) << "the wheel did not move the camera";
-    x.Run("xdotool windowfocus " + window + " key Escape");
-    const ProcessResult result = viewer.Wait();
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    Quit();
 }
 
 struct CommandCase {
@@ -201,6 +209,8 @@ struct CommandCase {
     int status;
     std::string firstLine;  // of standard error, or of standard output when status is 0
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class ViewerCommandTest : public ::testing::TestWithParam<CommandCase> {};
 
@@ -233,6 +243,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "quillmoor: game 2 of illegal-move.pgn (Eve, Ed - Dee, Dan): illegal move 2. Ke3"},
         CommandCase{"no_such_game", {"-g", "4", "several-games.pgn"}, 1,
                     "quillmoor: several-games.pgn holds 3 games; there is no game 4"}),
-    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+    ByName());
 
 } // namespace
