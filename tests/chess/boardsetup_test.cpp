@@ -94,6 +94,7 @@ TEST(BoardSetupDeathTest, FirstMissingModelEndsTheProcess)
         {{"b_king", "w_bishop"}, "models/w_bishop.3ds"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
         EnsureGLContext();
         const ScopedTempDir temp("quillmoor-setup");
         const std::string& dir = temp.path;

@@ -1,5 +1,6 @@
 // Game-plan playback at a fixed frame rate: the hub's Update on a real starting position, from text plans.
 #include "chess/object3d.h"
+#include "support/paramname.h"
 #include "support/playbackboard.h"
 
 #include <gtest/gtest.h>
@@ -71,54 +72,65 @@ C3DObject* FindPiece(const std::list<C3DObject*>& pieces, int row, char column)
 
 } // namespace
 
-TEST(PlaybackTest, PlansAtSixtyFramesPerSecond)
+namespace {
+
+struct PlanCase {
+    const char* name;
+    const char* plan;
+    std::vector<int> readDelays;
+    std::vector<std::string> changes;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+class PlaybackPlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+} // namespace
+
+TEST_P(PlaybackPlanTest, PlansAtSixtyFramesPerSecond)
 {
-    struct Case {
-        const char* name;
-        const char* plan;
-        std::vector<int> readDelays;
-        std::vector<std::string> changes;
-    };
-    const Case cases[] = {
+    const PlanCase& c = GetParam();
+    PlaybackBoard board(c.plan);
+    const Playback playback = Play(board);
+    ASSERT_GT(playback.frames, 0) << "never settled";
+    EXPECT_EQ(playback.readDelays, c.readDelays);
+    const auto expected = StartWith(c.changes);
+    EXPECT_EQ(BoardText(board.Occupancy()), BoardText(expected));
+
+    // After the end of the plan every frame makes one attempt, and only the camera turns.
+    const float yaw = board.scene.camera->GetYaw();
+    for (int frame = 0; frame < 30; ++frame)
+        board.scene.Update(kFps);
+    EXPECT_TRUE(board.scene.IsPlaybackOver());
+    EXPECT_EQ(BoardText(board.Occupancy()), BoardText(expected));
+    EXPECT_NEAR(board.scene.camera->GetYaw(), yaw + 5.0f, 1e-3f);
+    EXPECT_NE(board.scene.gamePlan, nullptr) << "the plan stays open";
+    EXPECT_EQ(board.scene.fps, kFps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, PlaybackPlanTest,
+    ::testing::Values(
         // The line break is read as the next column letter and fails on the e of e7, which stays unread.
-        {"line break costs one frame", "e2 e4\ne7 e5", {0, 2}, {"e2=.", "e4=P", "e7=.", "e5=p"}},
-        {"no separators", "e2e4e7e5", {0, 1}, {"e2=.", "e4=P", "e7=.", "e5=p"}},
-        {"CRLF line ends", "e2 e4\r\ne7 e5\r\n", {0, 2}, {"e2=.", "e4=P", "e7=.", "e5=p"}},
-        {"upper-case column matches nothing", "E2 E4\ne7 e5", {2}, {"e7=.", "e5=p"}},
-        {"empty start onto an occupied square", "e4 e7\nd7 d5", {2}, {"d7=.", "d5=p"}},
-        {"onto an empty square", "g1 f3", {0}, {"g1=.", "f3=N"}},
-        {"capture of the same colour", "d1 d2", {0}, {"d1=.", "d2=Q"}},
-        {"same start and target", "e2 e2", {0}, {"e2=."}},
+        PlanCase{"line_break_costs_one_frame", "e2 e4\ne7 e5", {0, 2}, {"e2=.", "e4=P", "e7=.", "e5=p"}},
+        PlanCase{"no_separators", "e2e4e7e5", {0, 1}, {"e2=.", "e4=P", "e7=.", "e5=p"}},
+        PlanCase{"crlf_line_ends", "e2 e4\r\ne7 e5\r\n", {0, 2}, {"e2=.", "e4=P", "e7=.", "e5=p"}},
+        PlanCase{"upper_case_column_matches_nothing", "E2 E4\ne7 e5", {2}, {"e7=.", "e5=p"}},
+        PlanCase{"empty_start_onto_an_occupied_square", "e4 e7\nd7 d5", {2}, {"d7=.", "d5=p"}},
+        PlanCase{"onto_an_empty_square", "g1 f3", {0}, {"g1=.", "f3=N"}},
+        PlanCase{"capture_of_the_same_colour", "d1 d2", {0}, {"d1=.", "d2=Q"}},
+        PlanCase{"same_start_and_target", "e2 e2", {0}, {"e2=."}},
         // A square off the board moves nothing, and the plan goes on.
-        {"target row off the board", "e2 e9\ne7 e5", {2}, {"e7=.", "e5=p"}},
-        {"target row far off the board", "e2 e-2147483648\ne7 e5", {2}, {"e7=.", "e5=p"}},
-        {"target column off the board", "e2 i2\ne7 e5", {2}, {"e7=.", "e5=p"}},
-        {"start off the board", "e0 e4\ne7 e5", {2}, {"e7=.", "e5=p"}},
-        {"capture from a distance", "d1 d7", {0}, {"d1=.", "d7=Q"}},
+        PlanCase{"target_row_off_the_board", "e2 e9\ne7 e5", {2}, {"e7=.", "e5=p"}},
+        PlanCase{"target_row_far_off_the_board", "e2 e-2147483648\ne7 e5", {2}, {"e7=.", "e5=p"}},
+        PlanCase{"target_column_off_the_board", "e2 i2\ne7 e5", {2}, {"e7=.", "e5=p"}},
+        PlanCase{"start_off_the_board", "e0 e4\ne7 e5", {2}, {"e7=.", "e5=p"}},
+        PlanCase{"capture_from_a_distance", "d1 d7", {0}, {"d1=.", "d7=Q"}},
         // d4 takes d5 one square straight; the queen is read while the black pawn still shrinks on d5
         // and must take the white pawn that stands there.
-        {"recapture on a shrinking victim's square", "d2d4d7d5d4d5d8d5", {0, 1, 1, 1},
-         {"d2=.", "d7=.", "d8=.", "d5=q"}},
-    };
-    for (const Case& c : cases) {
-        PlaybackBoard board(c.plan);
-        const Playback playback = Play(board);
-        ASSERT_GT(playback.frames, 0) << c.name << ": never settled";
-        EXPECT_EQ(playback.readDelays, c.readDelays) << c.name;
-        const auto expected = StartWith(c.changes);
-        EXPECT_EQ(BoardText(board.Occupancy()), BoardText(expected)) << c.name;
-
-        // After the end of the plan every frame makes one attempt, and only the camera turns.
-        const float yaw = board.scene.camera->GetYaw();
-        for (int frame = 0; frame < 30; ++frame)
-            board.scene.Update(kFps);
-        EXPECT_TRUE(board.scene.IsPlaybackOver()) << c.name;
-        EXPECT_EQ(BoardText(board.Occupancy()), BoardText(expected)) << c.name;
-        EXPECT_NEAR(board.scene.camera->GetYaw(), yaw + 5.0f, 1e-3f) << c.name;
-        EXPECT_NE(board.scene.gamePlan, nullptr) << c.name << ": the plan stays open";
-        EXPECT_EQ(board.scene.fps, kFps) << c.name;
-    }
-}
+        PlanCase{"recapture_on_a_shrinking_victims_square", "d2d4d7d5d4d5d8d5", {0, 1, 1, 1},
+                 {"d2=.", "d7=.", "d8=.", "d5=q"}}),
+    ByName());
 
 TEST(PlaybackTest, WithoutAGamePlanThePiecesStayAndPlaybackIsOver)
 {

@@ -20,12 +20,18 @@ double BrightnessAround(const Picture& picture, double u, double v, int radius)
     return sum / n;
 }
 
+// The generated board, read through lib3ds.
+class BoardTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(board); }
+
+    File3ds board = Load3ds("chessboard");
+};
+
 } // namespace
 
-TEST(BoardTest, PlayingSurfaceLiesAtZeroAndIs19Point8Wide)
+TEST_F(BoardTest, PlayingSurfaceLiesAtZeroAndIs19Point8Wide)
 {
-    File3ds board = Load3ds("chessboard");
-    ASSERT_TRUE(board);
     Picture squares;
     Lib3dsMesh* surface = MeshWithPicture(board.get(), "surface", squares);
     ASSERT_NE(surface, nullptr);
@@ -54,10 +60,8 @@ TEST(BoardTest, PlayingSurfaceLiesAtZeroAndIs19Point8Wide)
     EXPECT_GT(SignedVolume(board.get()), 19.8 * 19.8 * 0.3);
 }
 
-TEST(BoardTest, CheckerLinesUpWithTheSquareCentresA1DarkH1Light)
+TEST_F(BoardTest, CheckerLinesUpWithTheSquareCentresA1DarkH1Light)
 {
-    File3ds board = Load3ds("chessboard");
-    ASSERT_TRUE(board);
     Picture squares;
     Lib3dsMesh* surface = MeshWithPicture(board.get(), "surface", squares);
     ASSERT_NE(surface, nullptr);
@@ -86,10 +90,8 @@ TEST(BoardTest, CheckerLinesUpWithTheSquareCentresA1DarkH1Light)
     EXPECT_GT(darkest[0], 0.7) << "light squares are bright: the board is drawn at 60% over black";
 }
 
-TEST(BoardTest, FrameCarriesTheFileLettersAndRankNumbers)
+TEST_F(BoardTest, FrameCarriesTheFileLettersAndRankNumbers)
 {
-    File3ds board = Load3ds("chessboard");
-    ASSERT_TRUE(board);
     Picture picture;
     Lib3dsMesh* frame = MeshWithPicture(board.get(), "frame", picture);
     ASSERT_NE(frame, nullptr);

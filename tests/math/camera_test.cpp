@@ -2,6 +2,7 @@
 #include "math/camera.h"
 #include "math/matrix4.h"
 #include "support/glcontext.h"
+#include "support/paramname.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -15,34 +16,43 @@ TEST(CameraTest, StartsAtZero)
     EXPECT_EQ(camera.GetDistance(), 0.0f);
 }
 
-TEST(CameraTest, TurnsAtSixtyFramesPerSecond)
+namespace {
+
+struct TurnCase {
+    const char* name;
+    float yawSpeed;
+    int frames;
+    float yaw; // after that many frames at 60 fps
+    float tolerance;
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+class CameraTurnTest : public ::testing::TestWithParam<TurnCase> {};
+
+} // namespace
+
+TEST_P(CameraTurnTest, TurnsAtSixtyFramesPerSecond)
 {
-    struct Case {
-        const char* name;
-        float yawSpeed;
-        int frames;
-        float yaw; // after that many frames at 60 fps
-        float tolerance;
-    };
-    const Case cases[] = {
-        {"one frame", 10.0f, 1, 1.0f / 6.0f, 0.0f},
-        {"one orbit in 36 s", 10.0f, 36 * 60, 360.0f, 0.05f},
-        {"never wrapped", 10.0f, 72 * 60, 720.0f, 0.1f},
-        {"still", 0.0f, 600, 0.0f, 0.0f},
-        {"the other way", -10.0f, 36 * 60, -360.0f, 0.05f},
-    };
-    for (const Case& c : cases) {
-        CCamera camera;
-        camera.SetDistance(25);
-        camera.SetPitch(30);
-        camera.SetYawSpeed(c.yawSpeed);
-        for (int frame = 0; frame < c.frames; ++frame)
-            camera.Update(60.0f);
-        EXPECT_NEAR(camera.GetYaw(), c.yaw, c.tolerance) << c.name;
-        EXPECT_EQ(camera.GetPitch(), 30.0f) << c.name;
-        EXPECT_EQ(camera.GetDistance(), 25.0f) << c.name;
-    }
+    const TurnCase& c = GetParam();
+    CCamera camera;
+    camera.SetDistance(25);
+    camera.SetPitch(30);
+    camera.SetYawSpeed(c.yawSpeed);
+    for (int frame = 0; frame < c.frames; ++frame)
+        camera.Update(60.0f);
+    EXPECT_NEAR(camera.GetYaw(), c.yaw, c.tolerance);
+    EXPECT_EQ(camera.GetPitch(), 30.0f);
+    EXPECT_EQ(camera.GetDistance(), 25.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, CameraTurnTest,
+                         ::testing::Values(TurnCase{"one_frame", 10.0f, 1, 1.0f / 6.0f, 0.0f},
+                                           TurnCase{"one_orbit_in_36_s", 10.0f, 36 * 60, 360.0f, 0.05f},
+                                           TurnCase{"never_wrapped", 10.0f, 72 * 60, 720.0f, 0.1f},
+                                           TurnCase{"still", 0.0f, 600, 0.0f, 0.0f},
+                                           TurnCase{"the_other_way", -10.0f, 36 * 60, -360.0f, 0.05f}),
+                         ByName());
 
 TEST(CameraTest, ApplyTranslatesThenTiltsThenTurns)
 {

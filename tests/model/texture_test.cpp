@@ -2,6 +2,7 @@
 // holds afterwards, its wrapping, and what a failed load leaves behind.
 #include "model/modelloader.h"
 #include "support/glcontext.h"
+#include "support/paramname.h"
 #include "support/tempdir.h"
 
 #include <GL/glew.h>
@@ -104,11 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Palette indices and 16-bit channels are turned into 8-bit colour.
                     ImageCase{"palette.png", 0, {kRed, kLime, kBlue, kYellow}},
                     ImageCase{"deep.png", 0, {kRed, kLime, kBlue, kYellow}}),
-    [](const testing::TestParamInfo<ImageCase>& info) {
-        std::string name = info.param.file;
-        name[name.find('.')] = '_';
-        return name;
-    });
+    [](const testing::TestParamInfo<ImageCase>& info) { return ParamName(info.param.file); });
 
 TEST(TextureTest, ImageThatCannotBeLoadedLeavesNoTextureAndTheOutputUntouched)
 {
@@ -151,52 +148,58 @@ std::string BmpHeader(uint32_t width, uint32_t height, uint16_t bitsPerPixel)
     return header;
 }
 
+struct ImageFileCase {
+    const char* file;
+    std::string bytes;
+    int result;
+};
+
+void PrintTo(const ImageFileCase& c, std::ostream* os) { *os << c.file; }
+
+class ImageFileTest : public testing::TestWithParam<ImageFileCase> {};
+
 // DevIL loops for ever on a PNM header that ends early, frees the pixels of a short binary PNM twice,
 // and overruns its buffer for a BMP whose size wraps round in 32 bits; the loader refuses these files
 // before DevIL reads them.
-TEST(TextureTest, DamagedPnmAndBmpImagesAreRefusedAndSoundOnesLoad)
+TEST_P(ImageFileTest, DamagedPnmAndBmpImagesAreRefusedAndSoundOnesLoad)
 {
     EnsureGLContext();
-    const std::string folder = testing::TempDir();
-    struct PnmCase {
-        const char* name;
-        std::string bytes;
-        int result;
-    };
-    const std::string pixels = std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12);
-    const PnmCase cases[] = {
-        {"sound.ppm", "P6\n# two by two\n2 2\n255\n" + pixels, 0},
-        {"short.ppm", "P6\n2 2\n255\n" + pixels.substr(0, 3), -1},
-        {"comment-to-the-end.ppm", "P6\n2 2 # no line end", -1},
-        {"no-magic.ppm", "#", -1},
-        {"nul-bytes.ppm", std::string("\0\0 ", 3), -1},
-        {"no-maximum.pgm", "P5 2 2", -1},
-        {"huge.ppm", "P6 99999999 99999999 255\n" + pixels, -1},
-        {"short-no-extension", "P5\n4 4\n255\n" + pixels, -1},
-        {"magic-run-on.pbm", "P42\n\n2\n\xb0\n", -1},
-        {"comment-to-carriage-return.pbm", "P4#\n2#\r00#\r\n#", -1},
-        // Rows of 8 bytes (two BGR pixels and padding), in the order DevIL delivers them.
-        {"sound.bmp", BmpHeader(2, 2, 24) + std::string("\0\0\xff\0\xff\0\0\0", 8) +
-                          std::string("\xff\0\0\0\xff\xff\0\0", 8), 0},
-        {"wrapping.bmp", BmpHeader(0x01000002, 0x100, 24) + pixels, -1},
-        {"short.bmp", BmpHeader(2, 2, 24) + pixels.substr(0, 8), -1},
-    };
+    const ImageFileCase& c = GetParam();
+    const std::string path = testing::TempDir() + c.file;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+    std::fclose(out);
     C3DModel model;
-    for (const PnmCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = folder + c.name;
-        FILE* out = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
-        std::fclose(out);
-        int name = 12345;
-        EXPECT_EQ(model.LoadTexture(path.c_str(), &name), c.result);
-        if (c.result == 0) {
-            EXPECT_EQ(BoundTexels(), (std::vector<Rgba>{kRed, kLime, kBlue, kYellow}));
-        }
-        std::remove(path.c_str());
+    int name = 12345;
+    EXPECT_EQ(model.LoadTexture(path.c_str(), &name), c.result);
+    if (c.result == 0) {
+        EXPECT_EQ(BoundTexels(), (std::vector<Rgba>{kRed, kLime, kBlue, kYellow}));
     }
+    std::remove(path.c_str());
 }
+
+const std::string kPixels = std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImageFileTest,
+    testing::Values(
+        ImageFileCase{"sound.ppm", "P6\n# two by two\n2 2\n255\n" + kPixels, 0},
+        ImageFileCase{"short.ppm", "P6\n2 2\n255\n" + kPixels.substr(0, 3), -1},
+        ImageFileCase{"comment-to-the-end.ppm", "P6\n2 2 # no line end", -1},
+        ImageFileCase{"no-magic.ppm", "#", -1},
+        ImageFileCase{"nul-bytes.ppm", std::string("\0\0 ", 3), -1},
+        ImageFileCase{"no-maximum.pgm", "P5 2 2", -1},
+        ImageFileCase{"huge.ppm", "P6 99999999 99999999 255\n" + kPixels, -1},
+        ImageFileCase{"short-no-extension", "P5\n4 4\n255\n" + kPixels, -1},
+        ImageFileCase{"magic-run-on.pbm", "P42\n\n2\n\xb0\n", -1},
+        ImageFileCase{"comment-to-carriage-return.pbm", "P4#\n2#\r00#\r\n#", -1},
+        // Rows of 8 bytes (two BGR pixels and padding), in the order DevIL delivers them.
+        ImageFileCase{"sound.bmp", BmpHeader(2, 2, 24) + std::string("\0\0\xff\0\xff\0\0\0", 8) +
+                                       std::string("\xff\0\0\0\xff\xff\0\0", 8), 0},
+        ImageFileCase{"wrapping.bmp", BmpHeader(0x01000002, 0x100, 24) + kPixels, -1},
+        ImageFileCase{"short.bmp", BmpHeader(2, 2, 24) + kPixels.substr(0, 8), -1}),
+    [](const testing::TestParamInfo<ImageFileCase>& info) { return ParamName(info.param.file); });
 
 TEST(TextureTest, CoordinatesOutsideZeroToOneRepeat)
 {
@@ -228,13 +231,11 @@ TEST(TextureTest, CoordinatesOutsideZeroToOneRepeat)
     glEnd();
     glDisable(GL_TEXTURE_2D);
 
-    unsigned char pixels[4 * 4 * 4];
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const std::vector<unsigned char> pixels = ReadPixels(0, 0, 4, 4, PixelFormat::Rgba);
     const Rgba rows[2][2] = {{kRed, kLime}, {kBlue, kYellow}};
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
-            const unsigned char* p = pixels + 4 * (4 * y + x);
+            const unsigned char* p = &pixels[4 * (4 * y + x)];
             const Rgba& want = rows[y % 2][x % 2];
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(p[c], want[c], 2) << "pixel " << x << "," << y;

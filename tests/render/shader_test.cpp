@@ -160,6 +160,7 @@ TEST_F(ShaderBuildTest, MissingFileIsNamedAndTheBuildGoesOnWithoutIt)
         {"fragment.txt", "vertex.txt", kVertex, "VertexShader...OK!\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.missing) + " missing");
         std::remove(c.missing);
         WriteFile(c.present, c.text);
         const std::string out = Build();

@@ -4,6 +4,7 @@
 #include "viewer/bitmaptext.h"
 
 #include "support/glcontext.h"
+#include "support/paramname.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -15,16 +16,14 @@
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 constexpr float kGrey = 0.7f;
 
 void BeginOverlay(bool blend = true)
 {
-    glViewport(0, 0, kWidth, kHeight);
+    glViewport(0, 0, kWindowWidth, kWindowHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0.0, kWidth, kHeight, 0.0, -1.0, 1.0);
+    glOrtho(0.0, kWindowWidth, kWindowHeight, 0.0, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
@@ -41,15 +40,6 @@ void BeginOverlay(bool blend = true)
     glColor4f(kGrey, kGrey, kGrey, 1.0f);
 }
 
-std::vector<unsigned char> ReadWindow()
-{
-    glFinish();
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-}
-
 // The text as the captions drew it before: a raster position and a bitmap call per character.
 std::vector<unsigned char> DrawnByGlut(const std::string& text, int x, int y, bool blend)
 {
@@ -57,14 +47,14 @@ std::vector<unsigned char> DrawnByGlut(const std::string& text, int x, int y, bo
     glRasterPos2i(x, y);
     for (unsigned char glyph : CBitmapText::Glyphs(text))
         glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, glyph);
-    return ReadWindow();
+    return ReadFramePixels();
 }
 
 std::vector<unsigned char> DrawnFromAtlas(CBitmapText& font, const std::string& text, int x, int y, bool blend)
 {
     BeginOverlay(blend);
     EXPECT_TRUE(font.Draw(text, x, y));
-    return ReadWindow();
+    return ReadFramePixels();
 }
 
 std::string FontCharacters(unsigned first, unsigned last)
@@ -75,38 +65,46 @@ std::string FontCharacters(unsigned first, unsigned last)
     return text;
 }
 
-TEST(BitmapTextTest, DrawsTheSamePixelsAsGlutsBitmapCalls)
+struct DrawCase {
+    const char* name;
+    std::string text;
+    int x;
+    int y;
+    bool blend = true;
+};
+
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+class BitmapTextDrawTest : public ::testing::TestWithParam<DrawCase> {};
+
+TEST_P(BitmapTextDrawTest, DrawsTheSamePixelsAsGlutsBitmapCalls)
 {
-    EnsureGLContext(kWidth, kHeight);
+    EnsureGLContext();
     CBitmapText font;
-    struct Case {
-        std::string text;
-        int x;
-        int y;
-        bool blend = true;
-    };
-    const std::vector<Case> cases = {
-        {"Byrne, Donald - Fischer, Robert James, Third Rosenwald Trophy, 1956.10.17", 40, 60},
-        {"22. Kf1      22... Nc3+      23. Kg1   (paused, speed x1/4)", 3, 747},
-        {FontCharacters(0x20, 0x4F), 1, 30},
-        {FontCharacters(0x50, 0x7E), 17, 300},
-        {FontCharacters(0xA0, 0xCF), 9, 401},
-        {FontCharacters(0xD0, 0xFF), 0, 766},
-        {"R\xC3\xA9ti - Capablanca, Jos\xC3\xA9 Ra\xC3\xBAl", 511, 384},
-        {"Without blending the cells' empty texels still leave the picture alone", 20, 200, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::vector<unsigned char> expected = DrawnByGlut(c.text, c.x, c.y, c.blend);
-        const std::vector<unsigned char> background = [] { BeginOverlay(); return ReadWindow(); }();
-        ASSERT_NE(expected, background) << "GLUT drew nothing";
-        EXPECT_EQ(DrawnFromAtlas(font, c.text, c.x, c.y, c.blend), expected);
-    }
+    const DrawCase& c = GetParam();
+    const std::vector<unsigned char> expected = DrawnByGlut(c.text, c.x, c.y, c.blend);
+    const std::vector<unsigned char> background = [] { BeginOverlay(); return ReadFramePixels(); }();
+    ASSERT_NE(expected, background) << "GLUT drew nothing";
+    EXPECT_EQ(DrawnFromAtlas(font, c.text, c.x, c.y, c.blend), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BitmapTextDrawTest,
+    ::testing::Values(
+        DrawCase{"players", "Byrne, Donald - Fischer, Robert James, Third Rosenwald Trophy, 1956.10.17", 40, 60},
+        DrawCase{"moves", "22. Kf1      22... Nc3+      23. Kg1   (paused, speed x1/4)", 3, 747},
+        DrawCase{"characters_20_to_4F", FontCharacters(0x20, 0x4F), 1, 30},
+        DrawCase{"characters_50_to_7E", FontCharacters(0x50, 0x7E), 17, 300},
+        DrawCase{"characters_A0_to_CF", FontCharacters(0xA0, 0xCF), 9, 401},
+        DrawCase{"characters_D0_to_FF", FontCharacters(0xD0, 0xFF), 0, 766},
+        DrawCase{"utf8_names", "R\xC3\xA9ti - Capablanca, Jos\xC3\xA9 Ra\xC3\xBAl", 511, 384},
+        DrawCase{"without_blending", "Without blending the cells' empty texels still leave the picture alone", 20,
+                 200, false}),
+    ByName());
 
 TEST(BitmapTextTest, LeavesTheStateItFound)
 {
-    EnsureGLContext(kWidth, kHeight);
+    EnsureGLContext();
     CBitmapText font;
     BeginOverlay();
     GLuint bound = 0;
@@ -134,26 +132,38 @@ TEST(BitmapTextTest, LeavesTheStateItFound)
     glDeleteTextures(1, &bound);
 }
 
-TEST(BitmapTextTest, ReadsUtf8AndLatin1IntoTheFontsCharacters)
-{
-    EnsureGLContext(kWidth, kHeight);
-    using Glyphs = std::vector<unsigned char>;
-    struct Case {
-        std::string text;
-        Glyphs glyphs;
-    };
-    const std::vector<Case> cases = {
-        {"e4", {'e', '4'}},
-        {"R\xC3\xA9ti", {'R', 0xE9, 't', 'i'}},         // UTF-8
-        {"R\xE9ti", {'R', 0xE9, 't', 'i'}},             // Latin-1, as PGN files often are
-        {"\xD0\x9B\xD0\xBE", {'?', '?'}},               // Cyrillic: no glyph in the font
-        {"a\x01\x7F" "b", {'a', '?', '?', 'b'}},        // control characters
-        {"\xC2\x85", {'?'}},                            // C1 control, as UTF-8 spells it
-        {"\xC3", {0xC3}},                               // a cut-off sequence is a Latin-1 byte
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CBitmapText::Glyphs(c.text), c.glyphs) << c.text;
+using Glyphs = std::vector<unsigned char>;
 
+struct GlyphCase {
+    const char* name;
+    std::string text;
+    Glyphs glyphs;
+};
+
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
+
+class BitmapTextGlyphsTest : public ::testing::TestWithParam<GlyphCase> {};
+
+TEST_P(BitmapTextGlyphsTest, ReadsUtf8AndLatin1IntoTheFontsCharacters)
+{
+    EXPECT_EQ(CBitmapText::Glyphs(GetParam().text), GetParam().glyphs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BitmapTextGlyphsTest,
+    ::testing::Values(GlyphCase{"ascii", "e4", {'e', '4'}},
+                      GlyphCase{"utf8", "R\xC3\xA9ti", {'R', 0xE9, 't', 'i'}},
+                      // as PGN files often are
+                      GlyphCase{"latin1", "R\xE9ti", {'R', 0xE9, 't', 'i'}},
+                      GlyphCase{"cyrillic_has_no_glyph", "\xD0\x9B\xD0\xBE", {'?', '?'}},
+                      GlyphCase{"control_characters", "a\x01\x7F" "b", {'a', '?', '?', 'b'}},
+                      GlyphCase{"c1_control_in_utf8", "\xC2\x85", {'?'}},
+                      GlyphCase{"cut_off_sequence_is_latin1", "\xC3", {0xC3}}),
+    ByName());
+
+TEST(BitmapTextTest, WidthIsTheSumOfGlutsCharacterWidths)
+{
+    EnsureGLContext();
     int width = 0;
     for (unsigned char glyph : Glyphs{'R', 0xE9, 't', 'i'})
         width += glutBitmapWidth(GLUT_BITMAP_HELVETICA_18, glyph);
