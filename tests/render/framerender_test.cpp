@@ -22,14 +22,11 @@
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
-
 // The back buffer as RGB bytes, rows from the bottom as GL numbers them.
 struct Image {
     std::vector<unsigned char> rgb;
 
-    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * kWidth + x) * 3]; }
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * kWindowWidth + x) * 3]; }
     // Mean brightness of the (2r+1)^2 pixels around (x, y), 0 to 255.
     float Luminance(int x, int y, int r = 2) const
     {
@@ -45,16 +42,6 @@ struct Image {
     }
 };
 
-Image ReadFrame()
-{
-    Image image;
-    image.rgb.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
-    return image;
-}
-
 struct Pixel {
     int x = 0;
     int y = 0;
@@ -62,7 +49,7 @@ struct Pixel {
 
 bool Inside(const Pixel& p, int margin = 3)
 {
-    return p.x >= margin && p.y >= margin && p.x < kWidth - margin && p.y < kHeight - margin;
+    return p.x >= margin && p.y >= margin && p.x < kWindowWidth - margin && p.y < kWindowHeight - margin;
 }
 
 // The light's horizontal direction as seen from the board centre; shadows fall the other way.
@@ -76,7 +63,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureGLContext(kWidth, kHeight);
+        EnsureGLContext();
         SetupGLDefaults();  // as the program's start-up does before it builds the scene
         ASSERT_EQ(chdir(QUILLMOOR_RUN_DIR), 0);
         int result = -1;
@@ -86,7 +73,7 @@ protected:
         });
         ASSERT_EQ(result, 0);
         ASSERT_NE(scene.board, nullptr);
-        scene.Reshape(kWidth, kHeight);
+        scene.Reshape(kWindowWidth, kWindowHeight);
     }
 
     void LookFrom(float yaw, float pitch, float distance)
@@ -130,7 +117,7 @@ protected:
             model[i] = scene.cameraView.Data()[i];
             projection[i] = scene.cameraProjection.Data()[i];
         }
-        const GLint viewport[4] = {0, 0, kWidth, kHeight};
+        const GLint viewport[4] = {0, 0, kWindowWidth, kWindowHeight};
         GLdouble x = 0, y = 0, z = 0;
         gluProject(world.x, world.y, world.z, model, projection, viewport, &x, &y, &z);
         return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
@@ -143,9 +130,9 @@ protected:
             return;
         const std::string path = std::string("/tmp/quillmoor-") +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
-        std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-        for (int y = kHeight - 1; y >= 0; --y)
-            ppm.append(reinterpret_cast<const char*>(lastFrame.At(0, y)), kWidth * 3);
+        std::string ppm = "P6\n" + std::to_string(kWindowWidth) + " " + std::to_string(kWindowHeight) + "\n255\n";
+        for (int y = kWindowHeight - 1; y >= 0; --y)
+            ppm.append(reinterpret_cast<const char*>(lastFrame.At(0, y)), kWindowWidth * 3);
         WriteFile(path, ppm);
         std::printf("last frame: %s\n", path.c_str());
     }
@@ -153,7 +140,7 @@ protected:
     Image Frame()
     {
         scene.Render();
-        lastFrame = ReadFrame();
+        lastFrame = Image{ReadFramePixels()};
         return lastFrame;
     }
 
@@ -189,7 +176,7 @@ class FallbackFrameTest : public FrameTest {
 protected:
     void SetUp() override
     {
-        EnsureGLContext(kWidth, kHeight);
+        EnsureGLContext();
         SetupGLDefaults();
         ASSERT_EQ(chdir(folder.path.c_str()), 0);
         ASSERT_EQ(symlink(QUILLMOOR_RUN_DIR "/models", "models"), 0);
@@ -201,7 +188,7 @@ protected:
         glGetProgramiv(scene.shaderProgram, GL_LINK_STATUS, &linked);
         ASSERT_EQ(linked, GL_FALSE);
         ASSERT_NE(scene.board, nullptr);
-        scene.Reshape(kWidth, kHeight);
+        scene.Reshape(kWindowWidth, kWindowHeight);
     }
 
     void ShowAllPieces()
@@ -267,6 +254,7 @@ TEST_F(FrameTest, MirrorImageShowsOnlyInsideTheBoardOutline)
         {"off the board, toward the camera", towardCamera * 14.0f, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
         ShowOnly(king);
         king->SetPosition(c.base.x, c.base.y, c.base.z);
         Frame();
@@ -323,7 +311,7 @@ TEST_F(FrameTest, ReadoutIsGreyTextInTheTopLeftCorner)
         int count = 0;
         for (int top = fromTop; top < toTop; ++top)
             for (int x = left; x < right; ++x) {
-                const unsigned char* p = image.At(x, kHeight - 1 - top);
+                const unsigned char* p = image.At(x, kWindowHeight - 1 - top);
                 count += (p[0] == p[1] && p[1] == p[2] && (p[0] == 127 || p[0] == 128)) ? 1 : 0;
             }
         return count;
@@ -340,13 +328,14 @@ TEST_F(FrameTest, ReadoutStandsOutFromTheSkyBoxFromEveryCameraAngle)
     // which must stay darker than the text (the sky box shows at half brightness from the second frame).
     scene.fps = 60.0f;
     for (float yaw = 0; yaw < 360; yaw += 30) {
+        SCOPED_TRACE("yaw " + std::to_string(static_cast<int>(yaw)));
         LookFrom(yaw, 30, 25);
         Frame();
         const Image image = Frame();
         std::vector<float> behind;
         for (int top = 20; top < 45; ++top)
             for (int x = 0; x < 140; ++x) {
-                const unsigned char* p = image.At(x, kHeight - 1 - top);
+                const unsigned char* p = image.At(x, kWindowHeight - 1 - top);
                 const bool text = p[0] == p[1] && p[1] == p[2] && (p[0] == 127 || p[0] == 128);
                 if (!text)
                     behind.push_back((p[0] + p[1] + p[2]) / 3.0f);
@@ -363,7 +352,7 @@ TEST_F(FrameTest, ReadoutStandsOutFromTheSkyBoxFromEveryCameraAngle)
 TEST_F(FrameTest, SkyIsAtFullBrightnessInTheFirstFrameAndHalfFromTheSecond)
 {
     LookFrom(0, 10, 30);
-    const Pixel sky = {kWidth / 2, kHeight - 60};
+    const Pixel sky = {kWindowWidth / 2, kWindowHeight - 60};
     const Image first = Frame();
     const Image second = Frame();
     const Image third = Frame();

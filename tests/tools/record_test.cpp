@@ -1,5 +1,6 @@
 // quillmoor-record as a real process: refused input, and what a recording leaves behind.
 #include "support/glcontext.h"
+#include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"option_as_png_folder", {"--png", "--help"}, {},
                     "quillmoor-record: --png needs a folder\n"
                     "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4  (see quillmoor-record --help)\n"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    ByName());
 
 // One pawn step, e2 to e3, at 30 frames a second: frame 1 reads the move; frames 2 to 73 glide 72 steps
 // of 1/30 unit, leaving 2.475 - 2.4 = 0.075 < 0.1; frame 74 snaps the pawn onto e3; frame 75's read finds
@@ -152,10 +153,7 @@ TEST(RecordTest, PngFramesEndInTheFinalPosition)
         pawnOnE3 = pawnOnE3 || piece->IsAt(3, 'e');
     EXPECT_TRUE(pawnOnE3);
 
-    std::vector<unsigned char> drawn(320 * 240 * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 320, 240, GL_RGB, GL_UNSIGNED_BYTE, drawn.data());
+    const std::vector<unsigned char> drawn = ReadFramePixels(320, 240);
 
     ILuint image = 0;
     ilGenImages(1, &image);
