@@ -1,51 +1,13 @@
-// The scene's fixed facts, written once: the fourteen models in load order, the piece scale, the board's
-// opacity, the light's position and its colours. Plain constants with no GL and no library to link, so the
-// model generator, the tools and the tests read the same facts as the program.
+// The scene's fixed facts, written once: the fourteen models in load order (ModelIndex, kModelFiles, from
+// app/contentnames.h, which the build generates out of cmake/content.cmake, the one list of the model
+// generator's output), the piece scale, the board's opacity, the light's position and its colours. Plain
+// constants with no GL and no library to link, so the model generator, the tools and the tests read the
+// same facts as the program.
 #pragma once
 
+#include "app/contentnames.h"
+
 namespace scenefacts {
-
-// Load order; a piece's model is named by its place here.
-enum ModelIndex {
-    kChessboard,
-    kSkybox,
-    kBlackPawn,
-    kWhitePawn,
-    kBlackCastle,
-    kWhiteCastle,
-    kBlackKnight,
-    kWhiteKnight,
-    kBlackBishop,
-    kWhiteBishop,
-    kBlackKing,
-    kWhiteKing,
-    kBlackQueen,
-    kWhiteQueen,
-    kModelCount
-};
-
-struct ModelFile {
-    const char* name;  // the file is models/NAME.3ds
-    char piece;        // the piece in FEN's letters (PNBRQK white, pnbrqk black); 0 for the board and the sky
-};
-
-// One entry a line, "{"name", ...": the model generator's build reads its output list from these lines.
-constexpr ModelFile kModelFiles[kModelCount] = {
-    {"chessboard", 0},
-    {"skybox", 0},
-    {"b_pawn", 'p'},
-    {"w_pawn", 'P'},
-    {"b_castle", 'r'},
-    {"w_castle", 'R'},
-    {"b_knight", 'n'},
-    {"w_knight", 'N'},
-    {"b_bishop", 'b'},
-    {"w_bishop", 'B'},
-    {"b_king", 'k'},
-    {"w_king", 'K'},
-    {"b_queen", 'q'},
-    {"w_queen", 'Q'},
-};
 
 // Every piece is drawn at this scale; the board and the sky box at 1.
 constexpr float kPieceScale = 1.2f;

@@ -233,15 +233,16 @@ MeshBuilder Edge()
 
 ModelContent MakeBoard(const std::string& folder)
 {
-    if (!SurfaceImage().SavePng(folder + "/squares.png") || !FrameImage().SavePng(folder + "/frame.png") ||
-        !EdgeImage().SavePng(folder + "/edge.png"))
+    using namespace scenefacts;
+    if (!SaveTexture(SurfaceImage(), folder, kSquaresTexture) || !SaveTexture(FrameImage(), folder, kFrameTexture) ||
+        !SaveTexture(EdgeImage(), folder, kEdgeTexture))
         return {};
     ModelContent board;
-    board.materials = {{"squares", "squares.png", {0.9, 0.8, 0.6}},
-                       {"frame", "frame.png", {0.5, 0.3, 0.2}},
-                       {"edge", "edge.png", {0.5, 0.3, 0.2}}};
-    board.meshes.push_back({"surface", "squares", Surface()});
-    board.meshes.push_back({"frame", "frame", Frame()});
-    board.meshes.push_back({"edge", "edge", Edge()});
+    board.materials = {TextureMaterial(kSquaresTexture, {0.9, 0.8, 0.6}),
+                       TextureMaterial(kFrameTexture, {0.5, 0.3, 0.2}),
+                       TextureMaterial(kEdgeTexture, {0.5, 0.3, 0.2})};
+    board.meshes.push_back({"surface", kTextureNames[kSquaresTexture], Surface()});
+    board.meshes.push_back({"frame", kTextureNames[kFrameTexture], Frame()});
+    board.meshes.push_back({"edge", kTextureNames[kEdgeTexture], Edge()});
     return board;
 }

@@ -18,6 +18,11 @@ void CopyName(char* to, size_t size, const std::string& from)
 
 } // namespace
 
+MaterialSpec TextureMaterial(scenefacts::TextureIndex texture, Colour diffuse)
+{
+    return {scenefacts::kTextureNames[texture], TextureFileName(texture), diffuse};
+}
+
 bool Write3ds(const std::string& path, const std::vector<MaterialSpec>& materials, const std::vector<MeshSpec>& meshes)
 {
     // A 3DS mesh counts and indexes its points and faces in 16 bits.

@@ -19,5 +19,8 @@ struct MeshSpec {
     MeshBuilder mesh;
 };
 
+// The material painted with a texture of the content list: named as the texture, its file beside the model.
+MaterialSpec TextureMaterial(scenefacts::TextureIndex texture, Colour diffuse);
+
 // Writes one 3DS file with the given materials and meshes; false when the file cannot be written.
 bool Write3ds(const std::string& path, const std::vector<MaterialSpec>& materials, const std::vector<MeshSpec>& meshes);

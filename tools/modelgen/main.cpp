@@ -1,5 +1,5 @@
-// quillmoor-modelgen: writes the fourteen 3DS models and their PNG textures into one folder. The models'
-// names are the program's own table (app/scenefacts.h).
+// quillmoor-modelgen: writes the fourteen 3DS models and their PNG textures into one folder. Their names
+// are the content list's (app/contentnames.h, from cmake/content.cmake), the program's own model table.
 // Usage: quillmoor-modelgen <folder>. The output is the same, byte for byte, on every run.
 #include <IL/il.h>
 
@@ -99,13 +99,13 @@ int main(int argc, char** argv)
     // Boxwood for White, ebony for Black: one geometry, two woods.
     const WoodStyle boxwood{{0.98, 0.87, 0.64}, {0.88, 0.71, 0.46}, 7.0, 0.4, 71};
     const WoodStyle ebony{{0.30, 0.20, 0.15}, {0.16, 0.10, 0.07}, 7.0, 0.4, 73};
-    if (!PieceWoodImage(boxwood).SavePng(folder + "/boxwood.png") ||
-        !PieceWoodImage(ebony).SavePng(folder + "/ebony.png")) {
+    if (!SaveTexture(PieceWoodImage(boxwood), folder, scenefacts::kBoxwoodTexture) ||
+        !SaveTexture(PieceWoodImage(ebony), folder, scenefacts::kEbonyTexture)) {
         std::fprintf(stderr, "quillmoor-modelgen: cannot write the piece textures into %s\n", folder.c_str());
         return 1;
     }
-    const std::vector<MaterialSpec> white = {{"boxwood", "boxwood.png", {0.95, 0.85, 0.65}}};
-    const std::vector<MaterialSpec> black = {{"ebony", "ebony.png", {0.25, 0.17, 0.12}}};
+    const std::vector<MaterialSpec> white = {TextureMaterial(scenefacts::kBoxwoodTexture, {0.95, 0.85, 0.65})};
+    const std::vector<MaterialSpec> black = {TextureMaterial(scenefacts::kEbonyTexture, {0.25, 0.17, 0.12})};
     // Every piece of the program's model table, White's and Black's from one geometry.
     for (int model = 0; model < scenefacts::kModelCount; ++model) {
         const char piece = scenefacts::kModelFiles[model].piece;
@@ -118,8 +118,9 @@ int main(int argc, char** argv)
             TurnAboutZ(shape, 2);
         MeshBuilder mesh;
         mesh.AddSolid(shape);
-        if (!Save(ModelFilePath(folder, static_cast<scenefacts::ModelIndex>(model)), isWhite ? white : black,
-                  {{"piece", isWhite ? "boxwood" : "ebony", mesh}}))
+        const std::vector<MaterialSpec>& wood = isWhite ? white : black;
+        if (!Save(ModelFilePath(folder, static_cast<scenefacts::ModelIndex>(model)), wood,
+                  {{"piece", wood[0].name, mesh}}))
             return 1;
     }
     return 0;

@@ -125,19 +125,19 @@ Colour SkyColour(Vec3 d)
 }
 
 struct Face {
-    const char* name;    // mesh name and texture file stem
-    Vec3 centre;         // direction of the face's middle
-    Vec3 right;          // image x, as seen from inside
-    Vec3 up;             // image y upward
+    scenefacts::TextureIndex texture;  // its name is the mesh's and the material's too
+    Vec3 centre;                       // direction of the face's middle
+    Vec3 right;                        // image x, as seen from inside
+    Vec3 up;                           // image y upward
 };
 
 const Face kFaces[6] = {
-    {"sky_px", {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-    {"sky_nx", {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-    {"sky_py", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {"sky_ny", {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
-    {"sky_top", {0, 0, 1}, {0, -1, 0}, {-1, 0, 0}},
-    {"sky_bot", {0, 0, -1}, {0, -1, 0}, {1, 0, 0}},
+    {scenefacts::kSkyPxTexture, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    {scenefacts::kSkyNxTexture, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {scenefacts::kSkyPyTexture, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {scenefacts::kSkyNyTexture, {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
+    {scenefacts::kSkyTopTexture, {0, 0, 1}, {0, -1, 0}, {-1, 0, 0}},
+    {scenefacts::kSkyBotTexture, {0, 0, -1}, {0, -1, 0}, {1, 0, 0}},
 };
 
 // The face covers the image but for a margin, which holds the sky just beyond the cube's edge. The
@@ -184,11 +184,11 @@ ModelContent MakeSkyBox(const std::string& folder)
 {
     ModelContent sky;
     for (const Face& face : kFaces) {
-        std::string texture = std::string(face.name) + ".png";
-        if (!FaceImage(face).SavePng(folder + "/" + texture))
+        if (!SaveTexture(FaceImage(face), folder, face.texture))
             return {};
-        sky.materials.push_back({face.name, texture, {1.0, 1.0, 1.0}});
-        sky.meshes.push_back({face.name, face.name, FaceMesh(face)});
+        const char* name = scenefacts::kTextureNames[face.texture];
+        sky.materials.push_back(TextureMaterial(face.texture, {1.0, 1.0, 1.0}));
+        sky.meshes.push_back({name, name, FaceMesh(face)});
     }
     return sky;
 }

@@ -28,6 +28,16 @@ bool Image::SavePng(const std::string& path) const
     return ok;
 }
 
+std::string TextureFileName(scenefacts::TextureIndex texture)
+{
+    return std::string(scenefacts::kTextureNames[texture]) + ".png";
+}
+
+bool SaveTexture(const Image& image, const std::string& folder, scenefacts::TextureIndex texture)
+{
+    return image.SavePng(folder + "/" + TextureFileName(texture));
+}
+
 uint64_t Random::Next()
 {
     uint64_t z = (state += 0x9E3779B97F4A7C15ull);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenefacts.h"
 #include "geometry.h"
 
 using Colour = Vec3; // r, g, b in 0..1
@@ -28,6 +29,11 @@ private:
     int height;
     std::vector<Colour> pixels;
 };
+
+// The file of a texture named in the content list (app/contentnames.h): "squares.png".
+std::string TextureFileName(scenefacts::TextureIndex texture);
+// Writes the image into `folder` as that texture's file; false when DevIL cannot write it.
+bool SaveTexture(const Image& image, const std::string& folder, scenefacts::TextureIndex texture);
 
 // A small generator of our own (SplitMix64): the same seed gives the same numbers everywhere.
 class Random {
