@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
+#include "model/imagedecoder.h"
 #include "platform/cmdline.h"
 #include "platform/datadir.h"
 #include "platform/inputfile.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,9 @@ int main(int argc, char** argv)
 
     scene = new CChessScene();
     ilInit();
+    // The textures are decoded while the window, the context and the shader program are made.
+    std::optional<ImageDecoderSession> decoding(std::in_place);
+    PrefetchSceneTextures();
 
     const GLWindow window = OpenGLWindow(toolkitArgc, argv, "Quillmoor", kWindowWidth, kWindowHeight);
     if (!window.Ready()) {
@@ -151,6 +156,7 @@ int main(int argc, char** argv)
     }
 
     StartScene(*scene);
+    decoding.reset();
 
     if (viewing) {
         // The texture lines end without a line break; the viewer's own lines (C) start on a fresh one.

@@ -2,11 +2,14 @@
 
 #include "app/chessscene.h"
 #include "app/gldefaults.h"
+#include "app/scenefacts.h"
+#include "model/modelloader.h"
 
 #include <GL/glew.h>
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -25,6 +28,12 @@ void PrintVersions(CChessScene& scene)
 }
 
 } // namespace
+
+void PrefetchSceneTextures()
+{
+    for (const char* name : scenefacts::kTextureNames)
+        C3DModel::PrefetchTexture((std::string(textureFolder) + "/" + name + ".png").c_str());
+}
 
 SceneStartup StartScene(CChessScene& scene)
 {

@@ -22,7 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
+#include <map>
+#include <utility>
 
 // Present only in a sanitizer build; weak, so the release build needs no sanitizer library.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
@@ -360,8 +363,8 @@ public:
 
     // Sends the request now; the child decodes while the parent does other work.
     void Prefetch(const char* path);
-    // The image of a request sent by Prefetch, or of one sent now. Replies to earlier requests that
-    // nobody asked for are read and dropped.
+    // The image of a request sent by Prefetch, or of one sent now. Replies to other requests that come
+    // first are read and kept for their own Decode calls, so prefetches may come in any order.
     DecodeResult Decode(const char* path, DecodedImage* image, std::string* why);
     // Ends the child: it leaves when its socket closes, or is killed at the deadline; reaped either way.
     void Stop() { Reap(NowMilliseconds() + kDecoderSeconds * 1000LL); }
@@ -369,6 +372,11 @@ public:
 private:
     bool Start();
     bool Request(const char* path);
+    bool IsPending(const std::string& path) const;
+    // A request for path on its way, by a new child if need be; false when no child can be started.
+    bool EnsureRequested(const char* path);
+    // Reads the oldest pending reply into `ahead`; a child that fails there is replaced later.
+    void ReadAhead();
     void Reap(long long deadline);
     // Receives one reply; false when the child sent none that holds together (it ended, or ran out of time).
     bool Receive(long long deadline, DecodedImage* image, bool* unreadable);
@@ -378,6 +386,11 @@ private:
     bool killed = false;
     int status = 0;                   // the last child's, once reaped
     std::deque<std::string> pending;  // requests sent whose replies are not yet read, oldest first
+    struct Reply {
+        DecodedImage image;
+        bool unreadable = false;
+    };
+    std::map<std::string, Reply> ahead;  // replies read before their Decode call, by path
 };
 
 bool DecoderChild::Start()
@@ -433,8 +446,34 @@ bool DecoderChild::Request(const char* path)
 
 void DecoderChild::Prefetch(const char* path)
 {
-    if (std::strlen(path) <= kLongestPath && !Request(path))
+    if (std::strlen(path) > kLongestPath || IsPending(path) || ahead.count(path) != 0)
+        return;
+    if (!Request(path))
         Reap(NowMilliseconds()); // the child has gone; the image's own request starts another
+}
+
+bool DecoderChild::IsPending(const std::string& path) const
+{
+    return std::find(pending.begin(), pending.end(), path) != pending.end();
+}
+
+bool DecoderChild::EnsureRequested(const char* path)
+{
+    if (IsPending(path) || Request(path))
+        return true;
+    Reap(NowMilliseconds());
+    return Request(path);
+}
+
+void DecoderChild::ReadAhead()
+{
+    Reply reply;
+    if (!Receive(NowMilliseconds() + kDecoderSeconds * 1000LL, &reply.image, &reply.unreadable)) {
+        Reap(NowMilliseconds()); // that image's fault: its own Decode call asks a new child
+        return;
+    }
+    ahead[pending.front()] = std::move(reply);
+    pending.pop_front();
 }
 
 bool DecoderChild::Receive(long long deadline, DecodedImage* image, bool* unreadable)
@@ -484,21 +523,21 @@ DecodeResult DecoderChild::Decode(const char* path, DecodedImage* image, std::st
 {
     if (std::strlen(path) > kLongestPath)
         return DecodeResult::kUnreadable;
-    while (!pending.empty() && pending.front() != path) {
-        DecodedImage dropped;
-        bool unreadable = false;
-        if (!Receive(NowMilliseconds() + kDecoderSeconds * 1000LL, &dropped, &unreadable))
-            Reap(NowMilliseconds()); // that image's fault, not this one's: this one gets a new child
-        else
-            pending.pop_front();
+    if (const auto kept = ahead.find(path); kept != ahead.end()) {
+        const bool unreadable = kept->second.unreadable;
+        *image = std::move(kept->second.image);
+        ahead.erase(kept);
+        return unreadable ? DecodeResult::kUnreadable : DecodeResult::kDecoded;
     }
-    if (pending.empty() && !Request(path)) {
-        Reap(NowMilliseconds());
-        if (!Request(path)) {
+    for (;;) {
+        if (!EnsureRequested(path)) {
             Reap(NowMilliseconds());
             *why = "no process for the image decoder";
             return DecodeResult::kCrashed;
         }
+        if (pending.front() == path)
+            break;
+        ReadAhead();
     }
     pending.pop_front();
     const long long deadline = NowMilliseconds() + kDecoderSeconds * 1000LL;

@@ -40,8 +40,8 @@ enum class DecodeResult {
 DecodeResult DecodeImage(const char* path, DecodedImage* image, std::string* why);
 
 // Within a session, has the child start on the image now, ahead of its DecodeImage call, so that it
-// decodes while the caller uploads the image before; DecodeImage calls then come in the same order.
-// Does nothing outside a session.
+// decodes while the caller does other work (uploads the image before, or opens the window). DecodeImage
+// calls may come in any order; an image asked for again is decoded again. Does nothing outside a session.
 void PrefetchImage(const char* path);
 
 // One decoding child for all the images decoded while the object exists (the models of the start-up), so

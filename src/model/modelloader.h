@@ -33,6 +33,10 @@ public:
     // says so in a sentence that names the file; else it is untouched.
     int LoadTexture(const char* path, int* textureName, std::string* why = nullptr);
 
+    // Within an image decoder session, has the decoder start on the image now, if it passes the header
+    // checks, so that its LoadTexture finds it decoded or under way.
+    static void PrefetchTexture(const char* path);
+
     // Triples (texture name or 0, vertex buffer name, face count), one per built mesh, in build order.
     const std::vector<int>* GetDrawList() const { return &drawList; }
 
@@ -41,8 +45,6 @@ public:
 private:
     // Has the image decoder start on every texture of the node's subtree, in the order BuildMesh loads them.
     void PrefetchTextures(Lib3dsNode* node);
-    // Has the image decoder start on the image now, if it passes the header checks (texture loader).
-    void PrefetchTexture(const char* path);
     // Builds the node's subtree, children first. Returns 0, or -1 when the vertex upload failed.
     int BuildMesh(Lib3dsNode* node);
     // The texture of the mesh's first face's material, or 0; prints the texture lines.

@@ -32,6 +32,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -135,6 +136,8 @@ double PeakResidentMB(int pid)
 void StartUp()
 {
     QuietStdout quiet;
+    std::optional<ImageDecoderSession> decoding(std::in_place);
+    PrefetchSceneTextures();
     EnsureGLContext(kWindowWidth, kWindowHeight);
     glutDisplayFunc([] {});
     table["start-up: window and context, since process start"] = SecondsSinceProcessStart() * 1e3;
@@ -142,6 +145,7 @@ void StartUp()
     hub = new CChessScene();
     scene = hub;
     const SceneStartup startup = StartScene(*hub);
+    decoding.reset();
     table["start-up: SetupShaders"] = startup.shaderSeconds * 1e3;
     table["start-up: Init"] = startup.initSeconds * 1e3;
     table["resident: after Init (MB)"] = StatusMB(getpid(), "VmRSS:");

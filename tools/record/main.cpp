@@ -15,6 +15,7 @@
 #include "chess/planmove.h"
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
+#include "model/imagedecoder.h"
 #include "platform/cmdline.h"
 #include "platform/datadir.h"
 #include "platform/inputfile.h"
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -500,8 +502,11 @@ int main(int argc, char** argv)
     scene = new CChessScene();
     CChessScene& hub = *scene;
     ilInit();
+    std::optional<ImageDecoderSession> decoding(std::in_place);
+    PrefetchSceneTextures();
     if (!OpenScene(hub, options, error))
         return Fail(error);
+    decoding.reset();
     // A game's video shows its captions instead of the frame rate; a game plan's replay keeps the
     // program's read-out.
     hub.showReadout = options.readout || options.pgn.empty();
