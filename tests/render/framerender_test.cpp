@@ -1,7 +1,7 @@
 // Real frames of the replay, drawn by the hub's Render on Mesa and read back with glReadPixels: what a
 // viewer sees (checker, mirror image, shadow, read-out, sky) and the GL state a frame leaves behind.
 #include "app/chessscene.h"
-#include "app/gldefaults.h"
+#include "app/startup.h"
 #include "chess/object3d.h"
 #include "support/capture.h"
 #include "support/glcontext.h"
@@ -64,14 +64,10 @@ protected:
     void SetUp() override
     {
         EnsureGLContext();
-        SetupGLDefaults();  // as the program's start-up does before it builds the scene
         ASSERT_EQ(chdir(QUILLMOOR_RUN_DIR), 0);
-        int result = -1;
-        CaptureStdout([&] {
-            scene.SetupShaders();
-            result = scene.Init();
-        });
-        ASSERT_EQ(result, 0);
+        SceneStartup startup;
+        CaptureStdout([&] { startup = StartScene(scene); });
+        ASSERT_TRUE(startup.shadowsReady);
         ASSERT_NE(scene.board, nullptr);
         scene.Reshape(kWindowWidth, kWindowHeight);
     }
@@ -177,13 +173,9 @@ protected:
     void SetUp() override
     {
         EnsureGLContext();
-        SetupGLDefaults();
         ASSERT_EQ(chdir(folder.path.c_str()), 0);
         ASSERT_EQ(symlink(QUILLMOOR_RUN_DIR "/models", "models"), 0);
-        CaptureStdout([&] {
-            scene.SetupShaders();
-            scene.Init();
-        });
+        CaptureStdout([&] { StartScene(scene); });
         GLint linked = GL_TRUE;
         glGetProgramiv(scene.shaderProgram, GL_LINK_STATUS, &linked);
         ASSERT_EQ(linked, GL_FALSE);

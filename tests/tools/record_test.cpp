@@ -5,7 +5,7 @@
 #include "support/tempdir.h"
 
 #include "app/chessscene.h"
-#include "app/gldefaults.h"
+#include "app/startup.h"
 #include "chess/object3d.h"
 
 #include <GL/glew.h>
@@ -138,9 +138,7 @@ TEST(RecordTest, PngFramesEndInTheFinalPosition)
     ASSERT_NE(getcwd(cwd.data(), cwd.size()), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     CChessScene& scene = *new CChessScene();
-    SetupGLDefaults();
-    scene.SetupShaders();
-    scene.Init();
+    StartScene(scene);
     scene.Reshape(320, 240);
     for (int frame = 0; frame < kOneStepFrames; ++frame) {
         scene.Update(30.0f);
