@@ -4,7 +4,7 @@
 // atlas.
 #pragma once
 
-#include "viewer/bitmaptext.h"
+#include "render/bitmaptext.h"
 
 #include <string>
 #include <vector>
