@@ -1,6 +1,6 @@
 // The font atlas: every glyph of the font in a cell of its own, drawn there by GLUT through a
 // framebuffer object, with room around it for the parts of a glyph that reach past its advance.
-#include "viewer/bitmaptext.h"
+#include "render/bitmaptext.h"
 
 #include "platform/printable.h"
 

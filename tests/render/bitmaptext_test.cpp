@@ -1,7 +1,7 @@
 // Text from the font atlas against GLUT's own bitmap calls, on the real renderer: the same pixels for
 // every glyph the font has, over a coloured background, blended as the captions draw and unblended;
 // the GL state left as found; UTF-8 and Latin-1 read into the font's characters.
-#include "viewer/bitmaptext.h"
+#include "render/bitmaptext.h"
 
 #include "support/glcontext.h"
 #include "support/paramname.h"
