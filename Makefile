@@ -4,6 +4,7 @@
 # `make fuzz` builds the libFuzzer targets (clang) into build-fuzz/; `make install PREFIX=...` installs
 # (default /usr/local) and `make install-check` installs into a temporary prefix and tries the result.
 # `make gl-check` builds the check build that prints any OpenGL error at the end of each frame.
+# `make format` lays the sources out by .clang-format; `make format-check` only checks (CI).
 # Each command installs only the Debian packages it needs (scripts/install-deps.sh, by group).
 # CMAKE_FLAGS go to every configuration (CI passes -DQUILLMOOR_WERROR=ON).
 BUILD ?= build
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 # The installed program looks for its data under the prefix it was built for.
 PREFIX ?= /usr/local
 
-.PHONY: deps build run test bench test-asan gl-check fuzz install install-check clean
+.PHONY: deps build run test bench test-asan gl-check fuzz install install-check format format-check clean
 
 deps:
 	./scripts/install-deps.sh run
@@ -68,6 +69,15 @@ fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_FUZZ=ON -DQUILLMOOR_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_gameplan fuzz_model3ds fuzz_texture
+
+# The sources laid out by .clang-format: `format` rewrites them, `format-check` (CI) only checks.
+format:
+	./scripts/install-deps.sh format
+	./scripts/format.sh
+
+format-check:
+	./scripts/install-deps.sh format
+	./scripts/format.sh --check
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-glcheck build-install

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, by group; each group includes `run`.
-# Usage: install-deps.sh [run|test|bench|fuzz|memcheck|all ...] (default: all)
+# Usage: install-deps.sh [run|test|bench|fuzz|memcheck|format|all ...] (default: all)
 #   run       building and running the program (`make run`, `make install`)
 #   test      the tests and the install check (`make test`, `make test-asan`, `make install-check`)
 #   bench     the benchmarks (`make bench`)
 #   fuzz      the libFuzzer targets (`make fuzz`)
 #   memcheck  scripts/memcheck.sh
+#   format    the formatting check (`make format-check`, `make format`)
 # Idempotent and quick when everything is present: apt-get runs only for missing packages.
 set -euo pipefail
 
@@ -31,6 +32,7 @@ TEST_PACKAGES=(
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 MEMCHECK_PACKAGES=(valgrind)
+FORMAT_PACKAGES=(clang-format)
 
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(all)
@@ -42,8 +44,9 @@ for group in "${groups[@]}"; do
     bench) wanted+=("${BENCH_PACKAGES[@]}") ;;
     fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
     memcheck) wanted+=("${MEMCHECK_PACKAGES[@]}") ;;
-    all) wanted+=("${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${MEMCHECK_PACKAGES[@]}") ;;
-    *) echo "install-deps.sh: unknown group $group (run, test, bench, fuzz, memcheck, all)" >&2; exit 2 ;;
+    format) wanted+=("${FORMAT_PACKAGES[@]}") ;;
+    all) wanted+=("${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${MEMCHECK_PACKAGES[@]}" "${FORMAT_PACKAGES[@]}") ;;
+    *) echo "install-deps.sh: unknown group $group (run, test, bench, fuzz, memcheck, format, all)" >&2; exit 2 ;;
   esac
 done
 
