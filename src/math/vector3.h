@@ -9,7 +9,7 @@ public:
     float z = 0.0f;
 
     CVector3() = default;
-    CVector3(float x, float y, float z) : x(x), y(y), z(z) {}
+    CVector3(float xIn, float yIn, float zIn) : x(xIn), y(yIn), z(zIn) {}
 
     CVector3 operator+(const CVector3& b) const { return CVector3(x + b.x, y + b.y, z + b.z); }
     CVector3 operator-(const CVector3& b) const { return CVector3(x - b.x, y - b.y, z - b.z); }

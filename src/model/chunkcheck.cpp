@@ -186,7 +186,7 @@ private:
 
 class Checker {
 public:
-    Checker(const unsigned char* bytes, std::size_t size) : bytes(bytes), size(size) {}
+    Checker(const unsigned char* data, std::size_t length) : bytes(data), size(length) {}
 
     bool Check(ChunkFault* out)
     {

@@ -18,7 +18,7 @@ namespace {
 // reads no further into the file than the header it looks at.
 class HeaderReader {
 public:
-    HeaderReader(int fd, long long size) : fd(fd), size(size) {}
+    HeaderReader(int file, long long fileSize) : fd(file), size(fileSize) {}
 
     long long Size() const { return size; }
     long long Position() const { return position; }
