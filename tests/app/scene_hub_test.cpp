@@ -52,7 +52,7 @@ TEST(SceneHubTest, ConstructionTouchesNothing)
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &before[2]);
     glGetIntegerv(GL_MATRIX_MODE, &before[3]);
     const GLboolean lighting = glIsEnabled(GL_LIGHTING);
-    CChessScene scene;
+    CChessScene hub;
     GLint after[4] = {};
     glGetIntegerv(GL_CURRENT_PROGRAM, &after[0]);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &after[1]);
@@ -62,21 +62,21 @@ TEST(SceneHubTest, ConstructionTouchesNothing)
         EXPECT_EQ(after[i], before[i]) << "state " << i;
     EXPECT_EQ(glIsEnabled(GL_LIGHTING), lighting);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(scene.shaderProgram, 0u) << "no program is created";
-    EXPECT_EQ(scene.shadowTexture, 0u);
-    EXPECT_EQ(scene.shadowFramebuffer, 0u);
-    EXPECT_EQ(scene.board, nullptr) << "no object exists before the board setup";
-    EXPECT_TRUE(scene.whitePieces.empty() && scene.blackPieces.empty());
-    for (const CMatrix4* m : {&scene.lightProjection, &scene.lightView, &scene.cameraProjection, &scene.cameraView})
+    EXPECT_EQ(hub.shaderProgram, 0u) << "no program is created";
+    EXPECT_EQ(hub.shadowTexture, 0u);
+    EXPECT_EQ(hub.shadowFramebuffer, 0u);
+    EXPECT_EQ(hub.board, nullptr) << "no object exists before the board setup";
+    EXPECT_TRUE(hub.whitePieces.empty() && hub.blackPieces.empty());
+    for (const CMatrix4* m : {&hub.lightProjection, &hub.lightView, &hub.cameraProjection, &hub.cameraView})
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(m->Data()[i], CMatrix4().Data()[i]);
-    EXPECT_FALSE(scene.fullScreen);
-    EXPECT_EQ(scene.gamePlan, nullptr);
-    EXPECT_EQ(scene.movingPiece, nullptr);
-    EXPECT_EQ(scene.capturedPiece, nullptr);
-    EXPECT_EQ(scene.windowWidth, 1024);
-    EXPECT_EQ(scene.windowHeight, 768);
-    EXPECT_EQ(scene.fps, 0.0f);
+    EXPECT_FALSE(hub.fullScreen);
+    EXPECT_EQ(hub.gamePlan, nullptr);
+    EXPECT_EQ(hub.movingPiece, nullptr);
+    EXPECT_EQ(hub.capturedPiece, nullptr);
+    EXPECT_EQ(hub.windowWidth, 1024);
+    EXPECT_EQ(hub.windowHeight, 768);
+    EXPECT_EQ(hub.fps, 0.0f);
 }
 
 TEST(SceneHubTest, ReshapeRebuildsBothCameraMatricesAndLeavesTheStackAsFound)
@@ -124,23 +124,23 @@ TEST(SceneHubTest, ZeroHeightKeepsTheLastAspect)
 
 TEST(SceneHubTest, KeysOtherThanEscapeAndF2ChangeNothing)
 {
-    CChessScene scene;
+    CChessScene hub;
     EnsureGLContext();
-    scene.camera = std::make_unique<CCamera>();
-    scene.Reshape(640, 480);
-    const CMatrix4 projection = scene.cameraProjection;
-    const CMatrix4 view = scene.cameraView;
+    hub.camera = std::make_unique<CCamera>();
+    hub.Reshape(640, 480);
+    const CMatrix4 projection = hub.cameraProjection;
+    const CMatrix4 view = hub.cameraView;
     const unsigned char keys[] = {'a', 'q', ' ', 13};
     for (unsigned char key : keys)
-        scene.OnKey(key, 0, 0);  // the process goes on: only ESC ends it
+        hub.OnKey(key, 0, 0);  // the process goes on: only ESC ends it
     for (int key : {GLUT_KEY_F1, GLUT_KEY_F3, GLUT_KEY_LEFT, GLUT_KEY_HOME})
-        scene.OnSpecialKey(key, 10, 10);
-    EXPECT_FALSE(scene.fullScreen);
-    EXPECT_EQ(scene.windowWidth, 640);
-    EXPECT_EQ(scene.windowHeight, 480);
+        hub.OnSpecialKey(key, 10, 10);
+    EXPECT_FALSE(hub.fullScreen);
+    EXPECT_EQ(hub.windowWidth, 640);
+    EXPECT_EQ(hub.windowHeight, 480);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(scene.cameraProjection.Data()[i], projection.Data()[i]);
-        EXPECT_EQ(scene.cameraView.Data()[i], view.Data()[i]);
+        EXPECT_EQ(hub.cameraProjection.Data()[i], projection.Data()[i]);
+        EXPECT_EQ(hub.cameraView.Data()[i], view.Data()[i]);
     }
 }
 
@@ -150,15 +150,15 @@ TEST(SceneHubTest, GamePlanIsOpenedFromTheWorkingFolderAndClosedWithTheHub)
     const std::string& dir = temp.path;
     ASSERT_EQ(chdir(dir.c_str()), 0);
     {
-        CChessScene scene;
-        scene.OpenGamePlan();
-        EXPECT_EQ(scene.gamePlan, nullptr) << "no gameplan.txt: stays null";
+        CChessScene hub;
+        hub.OpenGamePlan();
+        EXPECT_EQ(hub.gamePlan, nullptr) << "no gameplan.txt: stays null";
     }
     WriteFile(dir + "/gameplan.txt", "e2 e4\n");
-    CChessScene scene;
-    scene.OpenGamePlan();
-    ASSERT_NE(scene.gamePlan, nullptr);
-    EXPECT_EQ(std::fgetc(scene.gamePlan), 'e');
+    CChessScene hub;
+    hub.OpenGamePlan();
+    ASSERT_NE(hub.gamePlan, nullptr);
+    EXPECT_EQ(std::fgetc(hub.gamePlan), 'e');
 }
 
 TEST(FrameClockTest, MeasuresTheTimeBetweenStartAndRead)

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Assimp, RealModelTest,
                                          RealModel{"fels.3ds", true},
                                          // names "IMAGE1.JPG" for IMAGE1.jpg
                                          RealModel{"test1.3ds", true}),
-                         [](const testing::TestParamInfo<RealModel>& info) { return ParamName(info.param.file); });
+                         [](const testing::TestParamInfo<RealModel>& model) { return ParamName(model.param.file); });
 
 TEST(RealModelDeathTest, EmptyFileEndsTheProcessWithTheModelMessage)
 {

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Palette indices and 16-bit channels are turned into 8-bit colour.
                     ImageCase{"palette.png", 0, {kRed, kLime, kBlue, kYellow}},
                     ImageCase{"deep.png", 0, {kRed, kLime, kBlue, kYellow}}),
-    [](const testing::TestParamInfo<ImageCase>& info) { return ParamName(info.param.file); });
+    [](const testing::TestParamInfo<ImageCase>& image) { return ParamName(image.param.file); });
 
 TEST(TextureTest, ImageThatCannotBeLoadedLeavesNoTextureAndTheOutputUntouched)
 {
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        std::string("\xff\0\0\0\xff\xff\0\0", 8), 0},
         ImageFileCase{"wrapping.bmp", BmpHeader(0x01000002, 0x100, 24) + kPixels, -1},
         ImageFileCase{"short.bmp", BmpHeader(2, 2, 24) + kPixels.substr(0, 8), -1}),
-    [](const testing::TestParamInfo<ImageFileCase>& info) { return ParamName(info.param.file); });
+    [](const testing::TestParamInfo<ImageFileCase>& image) { return ParamName(image.param.file); });
 
 TEST(TextureTest, CoordinatesOutsideZeroToOneRepeat)
 {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-Image::Image(int width, int height) : width(width), height(height), pixels(static_cast<size_t>(width) * height) {}
+Image::Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h) {}
 
 bool Image::SavePng(const std::string& path) const
 {

@@ -37,10 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -120,20 +118,6 @@ bool ParseSize(const std::string& text, int& width, int& height)
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
-}
-
-// The viewer's speeds: a power of two from 1/4 to 16, written as 0.25, 1/4, 2 ...
-bool ParseSpeed(const std::string& text, float& speed)
-{
-    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
-             {"1/4", 0.25f}, {"0.25", 0.25f}, {"1/2", 0.5f}, {"0.5", 0.5f}, {"1", 1.0f}, {"2", 2.0f},
-             {"4", 4.0f}, {"8", 8.0f}, {"16", 16.0f}}) {
-        if (text == name) {
-            speed = value;
-            return true;
-        }
-    }
-    return false;
 }
 
 bool IsPgnName(const std::string& path)
@@ -242,10 +226,10 @@ std::string Absolute(const std::string& path)
 // The output's place is checked before the long set-up, so a typo costs no loading time.
 bool CheckOutputPlace(const Options& options, std::string& error)
 {
-    const std::string& output = options.pngFolder.empty() ? options.output : options.pngFolder;
-    const std::string folder = FolderOf(output);
+    const std::string& target = options.pngFolder.empty() ? options.output : options.pngFolder;
+    const std::string folder = FolderOf(target);
     if (access(folder.c_str(), W_OK) != 0) {
-        error = "cannot write " + output + ": " + std::strerror(errno);
+        error = "cannot write " + target + ": " + std::strerror(errno);
         return false;
     }
     if (options.pngFolder.empty() && FindProgram("ffmpeg").empty()) {
@@ -331,18 +315,12 @@ long EstimateFrames(int fps)
     return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
 }
 
-// The same for a PGN game's plain moves, at the replay's speed.
+// The same for a PGN game at the replay's speed and pace, a frame more for each plain move.
 long EstimatePgnFrames(int fps, float speed)
 {
-    double seconds = 0.0;
-    for (const PlyPlan& ply : pgnPlan) {
-        for (const PlanStep& step : ply.steps) {
-            float fromX = 0, fromZ = 0, toX = 0, toZ = 0;
-            C3DObject::SquareToWorld(step.from.row + 1, static_cast<char>('a' + step.from.column), fromX, fromZ);
-            C3DObject::SquareToWorld(step.to.row + 1, static_cast<char>('a' + step.to.column), toX, toZ);
-            seconds += std::hypot(toX - fromX, toZ - fromZ) / speed + 1.0 / fps;
-        }
-    }
+    double seconds = PlaySeconds(pgnPlan, speed);
+    for (const PlyPlan& ply : pgnPlan)
+        seconds += static_cast<double>(ply.steps.size()) / fps;
     return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
 }
 
@@ -517,12 +495,10 @@ int main(int argc, char** argv)
         if (hub.gamePlan)
             std::fclose(hub.gamePlan);
         hub.gamePlan = nullptr;
-        viewer = new CViewer(hub, *pgnGame, pgnPlan);
+        ViewerSettings settings;
+        settings.speed = options.speed;
+        viewer = new CViewer(hub, *pgnGame, pgnPlan, settings);
         viewer->showCaptions = options.captions;
-        for (float speed = 1.0f; speed < options.speed; speed *= 2.0f)
-            viewer->replay.Faster();
-        for (float speed = 1.0f; speed > options.speed; speed /= 2.0f)
-            viewer->replay.Slower();
     }
     UseViewer(viewer);
 
