@@ -4,7 +4,7 @@
 
 void CCamera::Apply() const
 {
-    glTranslatef(0.0f, 0.0f, -distance);
+    glTranslatef(0.0f, lift, -distance);
     glRotatef(pitch, 1.0f, 0.0f, 0.0f);
     glRotatef(yaw, 0.0f, 1.0f, 0.0f);
 }

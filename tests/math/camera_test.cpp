@@ -91,3 +91,27 @@ TEST(CameraTest, ApplyTranslatesThenTiltsThenTurns)
     EXPECT_NEAR(m[5], 0.8660254f, 1e-6f);
     EXPECT_NEAR(m[6], 0.5f, 1e-6f);
 }
+
+// The lift moves the origin up in eye space, after the turn and the tilt: the picture rises whole.
+TEST(CameraTest, LiftRaisesTheWholePicture)
+{
+    EnsureGLContext();
+    glMatrixMode(GL_MODELVIEW);
+    CCamera camera;
+    camera.SetDistance(31);
+    camera.SetPitch(42);
+    camera.SetYaw(90);
+    CMatrix4 level;
+    glLoadIdentity();
+    camera.Apply();
+    glGetFloatv(GL_MODELVIEW_MATRIX, level.Data());
+
+    camera.SetLift(3.5f);
+    EXPECT_EQ(camera.GetLift(), 3.5f);
+    CMatrix4 lifted;
+    glLoadIdentity();
+    camera.Apply();
+    glGetFloatv(GL_MODELVIEW_MATRIX, lifted.Data());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(lifted.Data()[i], level.Data()[i] + (i == 13 ? 3.5f : 0.0f), 1e-5f) << "element " << i;
+}
