@@ -40,7 +40,10 @@ public:
     int SetupShaders();
     int UseShader(unsigned int program);
     int StopShader();
+    // One frame: the camera's turn, then AnimatePieces.
     int Update(float fps);
+    // One frame without the camera's turn: glides, captures and the game plan's next move.
+    int AnimatePieces(float fps);
     int Render();
     int DrawPieces(int flags);
     int Reshape(int width, int height);

@@ -1,5 +1,6 @@
 // Game-plan playback and the frame update: turns the camera, animates the pieces, reads one move when
-// nothing glides and starts captures. Uses the hub's camera, lists and open game plan; owns nothing.
+// nothing glides and starts captures; the viewer animates the pieces alone and turns the camera itself.
+// Uses the hub's camera, lists and open game plan; owns nothing.
 #include "app/chessscene.h"
 
 #include "chess/object3d.h"
@@ -24,9 +25,14 @@ bool AnimateAll(const std::list<C3DObject*>& pieces, float fps)
 
 int CChessScene::Update(float frameRate)
 {
+    camera->Update(frameRate);
+    return AnimatePieces(frameRate);
+}
+
+int CChessScene::AnimatePieces(float frameRate)
+{
     bool moved = false;
     fps = frameRate;
-    camera->Update(frameRate);
     UpdateCameraMatrices();
     if (AnimateAll(whitePieces, frameRate))
         moved = true;
