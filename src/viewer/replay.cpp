@@ -7,12 +7,26 @@
 #include "chess/object3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace {
-constexpr float kMinSpeed = 0.25f;
-constexpr float kMaxSpeed = 16.0f;
+
+// World units a ply's plain moves glide in all.
+float GlideLength(const PlyPlan& ply)
+{
+    float length = 0.0f;
+    for (const PlanStep& step : ply.steps) {
+        float fromX = 0, fromZ = 0, toX = 0, toZ = 0;
+        C3DObject::SquareToWorld(step.from.row + 1, static_cast<char>('a' + step.from.column), fromX, fromZ);
+        C3DObject::SquareToWorld(step.to.row + 1, static_cast<char>('a' + step.to.column), toX, toZ);
+        length += std::hypot(toX - fromX, toZ - fromZ);
+    }
+    return length;
 }
+
+} // namespace
 
 CReplay::CReplay(CChessScene& hub, const PgnGame& pgnGame, const std::vector<PlyPlan>& plyPlan)
     : scene(hub), game(pgnGame), plan(plyPlan), position(hub)
@@ -28,7 +42,10 @@ void CReplay::Update(float fps)
         scene.UpdateCameraMatrices();
         return;
     }
-    scene.Update(fps / speed);
+    // The turn follows the replay's speed, but not a ply stepped to while paused.
+    if (!paused)
+        scene.camera->Update(fps / speed);
+    scene.AnimatePieces(fps / (speed * pace));
     scene.fps = fps;
     if (inProgress && !Gliding()) {
         if (nextStep < plan[ply - 1].steps.size())
@@ -36,7 +53,13 @@ void CReplay::Update(float fps)
         else
             FinishPly();
     }
-    if (!inProgress && !paused && ply < plan.size())
+    // A stepped ply holds still once its capture, if any, has shrunk away.
+    if (stepping && !inProgress && !Shrinking())
+        stepping = false;
+    if (inProgress || paused || ply >= plan.size())
+        return;
+    restLeft -= speed / fps;
+    if (restLeft <= 0.0f)
         BeginPly();
 }
 
@@ -45,6 +68,8 @@ void CReplay::BeginPly()
     ++ply;
     inProgress = true;
     nextStep = 0;
+    // Long or short, the ply's glides take kMoveSeconds; its capture shrinks at the same pace.
+    pace = std::max(GlideLength(plan[ply - 1]), 0.001f) / kMoveSeconds;
     StartNextStep();
 }
 
@@ -63,7 +88,7 @@ void CReplay::StartNextStep()
 void CReplay::FinishPly()
 {
     inProgress = false;
-    stepping = false;
+    restLeft = kRestSeconds;
     const PlyPlan& done = plan[ply - 1];
     if (!done.promotion)
         return;
@@ -89,6 +114,7 @@ void CReplay::JumpTo(size_t target)
     ply = std::min(target, plan.size());
     inProgress = false;
     stepping = false;
+    restLeft = kRestSeconds;
     position.Show(game.FenAfter(ply));
 }
 
@@ -100,6 +126,10 @@ void CReplay::TogglePause()
 
 void CReplay::Next()
 {
+    if (!inProgress && !paused && ply < plan.size()) {
+        BeginPly();  // the rest is cut short
+        return;
+    }
     if (inProgress)
         JumpTo(ply);
     if (paused && ply < plan.size()) {
@@ -133,13 +163,45 @@ void CReplay::Slower()
     speed = std::max(speed / 2.0f, kMinSpeed);
 }
 
-bool CReplay::Over() const
+bool CReplay::SetSpeed(float value)
 {
-    if (ply < plan.size() || inProgress)
-        return false;
+    for (float reached = kMinSpeed; reached <= kMaxSpeed; reached *= 2.0f) {
+        if (value == reached) {
+            speed = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CReplay::Shrinking() const
+{
     for (const std::list<C3DObject*>* pieces : {&scene.whitePieces, &scene.blackPieces})
         for (const C3DObject* piece : *pieces)
             if (piece->IsVisible() && piece->IsCapturing())
-                return false;
-    return true;
+                return true;
+    return false;
+}
+
+bool CReplay::Over() const
+{
+    return ply >= plan.size() && !inProgress && !Shrinking();
+}
+
+bool ParseSpeed(const std::string& text, float& speed)
+{
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
+             {"1/4", 0.25f}, {"0.25", 0.25f}, {"1/2", 0.5f}, {"0.5", 0.5f}, {"1", 1.0f}, {"2", 2.0f},
+             {"4", 4.0f}, {"8", 8.0f}, {"16", 16.0f}}) {
+        if (text == name) {
+            speed = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+double PlaySeconds(const std::vector<PlyPlan>& plan, float speed)
+{
+    return plan.size() * (CReplay::kRestSeconds + CReplay::kMoveSeconds) / speed;
 }

@@ -1,6 +1,8 @@
 // The viewer's replay of one game: which ply the board has reached, pause, single steps, jumps and the
-// playback speed. Drives the hub (its Update animates, its StartMove starts each plain move); a jump
-// sets the position from the game model at once instead of running the film backwards.
+// playback speed. Drives the hub (its AnimatePieces moves the pieces, its StartMove starts each plain
+// move, its camera turns with the replay); a jump sets the position from the game model at once instead
+// of running the film backwards. At speed 1 each ply glides (and takes) in about kMoveSeconds whatever
+// its length, then the position rests kRestSeconds before the next one.
 #pragma once
 
 #include "pgn/game.h"
@@ -8,29 +10,39 @@
 #include "viewer/boardposition.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class CChessScene;
 
 class CReplay {
 public:
+    static constexpr float kMoveSeconds = 1.0f;
+    static constexpr float kRestSeconds = 1.0f;
+    static constexpr float kMinSpeed = 0.25f;
+    static constexpr float kMaxSpeed = 16.0f;
+
     // The scene must be initialised; the game legal and planned. Shows the game's start position.
     CReplay(CChessScene& scene, const PgnGame& game, const std::vector<PlyPlan>& plan);
 
     // One frame at the measured frame rate. While paused only the camera matrices are rebuilt (the
-    // mouse may have moved it); otherwise the hub animates at fps / speed and the next plain move
-    // starts in the frame in which the previous glide ends.
+    // mouse may have moved it), and a ply stepped to with Next plays without turning the camera;
+    // otherwise the camera turns at fps / speed, the pieces move at the ply's pace, the next plain
+    // move starts in the frame in which the previous glide ends and the next ply after the rest.
     void Update(float fps);
 
     void TogglePause();
-    // The next ply: finishes the one in progress at once, and while paused plays the next one and
-    // pauses again after it.
+    // The next ply: finishes the one in progress at once, or begins the next one at once during the
+    // rest; while paused it plays the next one and pauses again after it.
     void Next();
     void Back();   // the position one ply before the last one started, at once
     void Start();  // the start position, at once
     void End();    // the final position, at once
     void Faster();
     void Slower();
+    // One of the speeds Faster and Slower reach (a power of two from 1/4 to 16); false, changing
+    // nothing, for any other value.
+    bool SetSpeed(float value);
 
     // Plies started so far: the last one may still be in progress. The board is heading for
     // game.FenAfter(Ply()).
@@ -48,6 +60,7 @@ private:
     void StartNextStep();
     void FinishPly();
     bool Gliding() const;
+    bool Shrinking() const;  // a taken piece is still shrinking away
 
     CChessScene& scene;
     const PgnGame& game;
@@ -57,6 +70,14 @@ private:
     bool inProgress = false;  // the ply `ply` has started and its plain moves are not all done
     size_t nextStep = 0;      // its next plain move
     bool paused = false;
-    bool stepping = false;    // paused, but one ply plays
+    bool stepping = false;    // paused, but one ply plays (and its capture shrinks)
     float speed = 1.0f;
+    float pace = 1.0f;        // the hub's seconds per replay second, set for each ply by its length
+    float restLeft = kRestSeconds;  // replay seconds before the next ply begins
 };
+
+// The replay's speeds as --speed writes them: "1/4" or "0.25", "1/2" or "0.5", "1", "2", "4", "8", "16".
+bool ParseSpeed(const std::string& text, float& speed);
+// Replay seconds from the start position to the final one at that speed, every rest included, for a
+// progress estimate (the frames' rounding and the last capture's shrink left out).
+double PlaySeconds(const std::vector<PlyPlan>& plan, float speed);
