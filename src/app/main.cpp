@@ -38,6 +38,10 @@ const ProgramHelp kHelp = {
     "  -g, --game=N     replay game N of the file (from 1; default 1)\n"
     "  -l, --list       print the file's games (number, players, event, date, result) and exit\n"
     "  -p, --plan=FILE  replay a game-plan file (one move a line, such as \"e2 e4\")\n"
+    "      --view=VIEW  the camera's first view of a PGN game: white (default), black or top\n"
+    "      --turn       the camera turns round the board from the start (R turns it on and off)\n"
+    "      --speed=X    the starting speed of a PGN game: 1/4, 1/2, 1, 2, 4, 8 or 16 (also 0.25, 0.5;\n"
+    "                   default 1, a move a second and a second's rest)\n"
     "  -h, --help       print this help and exit\n"
     "  -V, --version    print the version and exit\n"
     "The models and shaders are found beside the program or in the installed data folder.\n"};
@@ -48,7 +52,11 @@ struct ViewerStart {
     const PgnGame* game = nullptr;
     std::vector<PlyPlan> plan;
     std::FILE* planFile = nullptr;  // --plan
+    ViewerSettings settings;
 };
+
+// getopt_long's values for the options without a short form.
+enum LongOnlyOption { kViewOption = 1000, kTurnOption, kSpeedOption };
 
 int Fail(const std::string& message)
 {
@@ -63,9 +71,13 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
     long number = 1;
     bool list = false;
     std::string planPath;
+    bool viewerOptions = false;
     const std::vector<option> options = LongOptions({{"game", required_argument, nullptr, 'g'},
                                                      {"list", no_argument, nullptr, 'l'},
-                                                     {"plan", required_argument, nullptr, 'p'}});
+                                                     {"plan", required_argument, nullptr, 'p'},
+                                                     {"view", required_argument, nullptr, kViewOption},
+                                                     {"turn", no_argument, nullptr, kTurnOption},
+                                                     {"speed", required_argument, nullptr, kSpeedOption}});
     const std::string shortOptions = ShortOptions("g:lp:");
     int opt = 0;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
@@ -76,6 +88,17 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
             list = true;
         } else if (opt == 'p') {
             planPath = optarg;
+        } else if (opt == kViewOption) {
+            if (!ParseView(optarg, start.settings.view))
+                return UsageError(kHelp, "--view needs white, black or top");
+            viewerOptions = true;
+        } else if (opt == kTurnOption) {
+            start.settings.turn = true;
+            viewerOptions = true;
+        } else if (opt == kSpeedOption) {
+            if (!ParseSpeed(optarg, start.settings.speed))
+                return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
+            viewerOptions = true;
         } else {
             return HandleSharedOption(opt, kHelp);
         }
@@ -85,6 +108,8 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
     const std::string path = optind < argc ? argv[optind] : "";
     if (!planPath.empty() && (!path.empty() || list))
         return UsageError(kHelp, "--plan replays a game plan; give no PGN file with it");
+    if (!planPath.empty() && viewerOptions)
+        return UsageError(kHelp, "--view, --turn and --speed are for a PGN game, not --plan");
     if (planPath.empty() && path.empty())
         return UsageError(kHelp, "give a PGN file");
 
@@ -169,7 +194,7 @@ int main(int argc, char** argv)
     }
     // Never destroyed, like the hub it drives.
     if (start.game)
-        UseViewer(new CViewer(*scene, *start.game, start.plan));
+        UseViewer(new CViewer(*scene, *start.game, start.plan, start.settings));
     RegisterCallbacks();
     StartFrameTimer();
     glutMainLoop();

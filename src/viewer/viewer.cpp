@@ -1,5 +1,6 @@
 // The viewer's input: keys and mouse become replay, camera and caption actions; ESC and F2 stay the
-// hub's. The window's callbacks (app/callbacks) hand their events here. Uses the hub's camera.
+// hub's. The window's callbacks (app/callbacks) hand their events here. Uses the hub's camera: still in
+// a set view unless R turns it, swung to another set view by W, B and T.
 #include "viewer/viewer.h"
 
 #include "app/chessscene.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-// Mouse orbit: degrees per pixel dragged; pitch limits that keep the board in view.
+// Mouse orbit: degrees per pixel dragged; pitch limits that keep the board in view (the view from
+// above stands beyond the upper one until the mouse tilts it).
 constexpr float kDegreesPerPixel = 0.4f;
 constexpr float kMinPitch = 5.0f;
 constexpr float kMaxPitch = 85.0f;
@@ -24,13 +26,19 @@ constexpr int kWheelDown = 4;
 
 } // namespace
 
-CViewer::CViewer(CChessScene& hub, const PgnGame& game, const std::vector<PlyPlan>& plan)
+CViewer::CViewer(CChessScene& hub, const PgnGame& game, const std::vector<PlyPlan>& plan,
+                 const ViewerSettings& settings)
     : replay(hub, game, plan), captions(replay), scene(hub), turnSpeed(hub.camera->GetYawSpeed())
 {
+    ApplyPose(ViewPose(settings.view), *scene.camera);
+    scene.camera->SetYawSpeed(settings.turn ? turnSpeed : 0.0f);
+    replay.SetSpeed(settings.speed);
 }
 
 void CViewer::Update(float fps)
 {
+    if (swing.Active())
+        ApplyPose(swing.Advance(fps), *scene.camera);
     replay.Update(fps);
 }
 
@@ -70,6 +78,18 @@ void CViewer::OnKey(unsigned char key)
     case 'C':
         PrintPosition();
         break;
+    case 'w':
+    case 'W':
+        ShowView(SetView::White);
+        break;
+    case 'b':
+    case 'B':
+        ShowView(SetView::Black);
+        break;
+    case 't':
+    case 'T':
+        ShowView(SetView::Top);
+        break;
     default:
         scene.OnKey(key, 0, 0);  // ESC
         break;
@@ -102,6 +122,9 @@ void CViewer::OnSpecialKey(int key)
 
 void CViewer::OnMouse(int button, int state, int x, int y)
 {
+    // The mouse takes the camera over from a swing.
+    if (state == GLUT_DOWN)
+        swing.Stop();
     if (button == GLUT_LEFT_BUTTON) {
         dragging = state == GLUT_DOWN;
         dragX = x;
@@ -118,9 +141,17 @@ void CViewer::OnMotion(int x, int y)
         return;
     CCamera& camera = *scene.camera;
     camera.SetYaw(camera.GetYaw() + (x - dragX) * kDegreesPerPixel);
-    camera.SetPitch(std::clamp(camera.GetPitch() + (y - dragY) * kDegreesPerPixel, kMinPitch, kMaxPitch));
+    const float pitch = camera.GetPitch();
+    camera.SetPitch(std::clamp(pitch + (y - dragY) * kDegreesPerPixel, kMinPitch, std::max(kMaxPitch, pitch)));
     dragX = x;
     dragY = y;
+}
+
+void CViewer::ShowView(SetView view)
+{
+    CCamera& camera = *scene.camera;
+    camera.SetYawSpeed(0.0f);
+    swing.Start(PoseOf(camera), ViewPose(view, SideFacing(camera.GetYaw())));
 }
 
 // The position the board shows or is heading for, as one FEN line (what "copy position" gives).

@@ -1,21 +1,29 @@
 // The viewer's replay on the real hub with small fixture models, at a fixed frame rate: every fixture
 // game ends in pgn-extract's final position (castling, en passant, promotions drawn with the promoted
-// model, set-up positions), jumps set positions at once, pause holds everything, and speed 16 needs a
-// fraction of the frames; the captions follow every change of the replay.
+// model, set-up positions), jumps set positions at once, pause holds everything (a step too), each move
+// takes about a second whatever its length, and speed 16 needs a fraction of the frames; the captions
+// follow every change of the replay; the viewer's keys swing the camera to its set views.
 #include "support/glcontext.h"
 #include "support/paramname.h"
 #include "support/playbackboard.h"
 
+#include "app/chessscene.h"
+#include "chess/object3d.h"
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
 #include "viewer/captions.h"
 #include "viewer/replay.h"
+#include "viewer/viewer.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,12 +36,14 @@ struct LoadedGame {
     std::vector<PlyPlan> plan;
 };
 
+// A game of the PGN fixtures, by its name in fixtures/pgn or its path under fixtures.
 LoadedGame Load(const std::string& fixture)
 {
     LoadedGame loaded;
     std::vector<PgnGame> games;
     std::string error;
-    EXPECT_TRUE(ReadPgnGames(QUILLMOOR_FIXTURE_DIR "/pgn/" + fixture, games, error)) << error;
+    const std::string folder = fixture.find('/') == std::string::npos ? "/pgn/" : "/";
+    EXPECT_TRUE(ReadPgnGames(QUILLMOOR_FIXTURE_DIR + folder + fixture, games, error)) << error;
     if (!games.empty())
         loaded.game = games.front();
     EXPECT_TRUE(PlanGame(loaded.game, loaded.plan, error)) << error;
@@ -96,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReplayGameTest,
                                            "en-passant-black.pgn"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return FileParamName(info.param); });
 
-// Paused, frames change nothing; Right plays exactly one ply and stays paused.
+// Paused, frames change nothing; Right plays exactly one ply and stays paused, and the camera's turn
+// stays stopped while that ply plays.
 TEST(ReplayTest, PauseHoldsAndRightPlaysOnePly)
 {
     const LoadedGame loaded = Load("viewer-game.pgn");
@@ -117,7 +128,45 @@ TEST(ReplayTest, PauseHoldsAndRightPlaysOnePly)
             replay.Update(kFps);
         EXPECT_EQ(replay.Ply(), ply);
         EXPECT_TRUE(replay.Paused());
+        EXPECT_EQ(board.scene.camera->GetYaw(), yaw);
         ExpectPosition(board, loaded.game.FenAfter(ply));  // the fifth is en passant: the pawn is gone
+    }
+}
+
+// Any piece of the hub still gliding or shrinking.
+bool Animating(const CChessScene& scene)
+{
+    for (const std::list<C3DObject*>* pieces : {&scene.whitePieces, &scene.blackPieces})
+        for (const C3DObject* piece : *pieces)
+            if (piece->IsVisible() && (piece->IsMoving() || piece->IsCapturing()))
+                return true;
+    return false;
+}
+
+// At speed 1 every ply, a pawn's step, a queen's long capture or castling, glides and takes in about a
+// second and rests about a second: the Opera game's 33 plies play in 40 to 90 s, counted in frames.
+TEST(ReplayTest, AMoveTakesAboutASecondWhateverItsLength)
+{
+    const LoadedGame loaded = Load("chess/opera.pgn");
+    ASSERT_EQ(loaded.plan.size(), 33u);
+    ViewerBoard viewer;
+    CReplay replay(viewer.board.scene, loaded.game, loaded.plan);
+    std::vector<long> busyFrames(loaded.plan.size() + 1, 0);
+    long frames = 0;
+    while (!replay.Over() && frames < kFrameLimit) {
+        replay.Update(kFps);
+        ++frames;
+        if (Animating(viewer.board.scene))
+            ++busyFrames[replay.Ply()];
+    }
+    ASSERT_TRUE(replay.Over());
+    const float seconds = frames / kFps;
+    EXPECT_GE(seconds, 40.0f);
+    EXPECT_LE(seconds, 90.0f);
+    for (size_t ply = 1; ply <= loaded.plan.size(); ++ply) {
+        const float busy = busyFrames[ply] / kFps;
+        EXPECT_GE(busy, 0.7f) << "ply " << ply << " " << loaded.game.plies[ply - 1].san;
+        EXPECT_LE(busy, 1.3f) << "ply " << ply << " " << loaded.game.plies[ply - 1].san;
     }
 }
 
@@ -179,6 +228,99 @@ TEST(ReplayTest, SpeedSixteenNeedsAtMostATwelfthOfTheFrames)
     EXPECT_LE(frames[1] * 12, frames[0]) << frames[1] << " frames at 16, " << frames[0] << " at 1";
     // Degrees per frame: sixteen times as many.
     EXPECT_NEAR(turned[1] / frames[1], 16.0f * turned[0] / frames[0], 0.01f);
+}
+
+void ExpectPose(const CCamera& camera, const CameraPose& pose)
+{
+    EXPECT_NEAR(std::remainder(camera.GetYaw() - pose.yaw, 360.0f), 0.0f, 1e-3f);
+    EXPECT_EQ(camera.GetPitch(), pose.pitch);
+    EXPECT_EQ(camera.GetDistance(), pose.distance);
+    EXPECT_EQ(camera.GetLift(), pose.lift);
+}
+
+// The viewer opens still in White's view; W, B and T swing the camera to their views in about half a
+// second (from above, the side that was at the bottom stays there); R turns it and a set view stops it.
+TEST(ViewerKeysTest, SetViewsSwingTheStillCameraThere)
+{
+    const LoadedGame loaded = Load("viewer-game.pgn");
+    ViewerBoard board;
+    CViewer viewer(board.board.scene, loaded.game, loaded.plan);
+    const CCamera& camera = *board.board.scene.camera;
+    ExpectPose(camera, ViewPose(SetView::White));
+    EXPECT_EQ(camera.GetYawSpeed(), 0.0f);
+
+    const std::pair<unsigned char, CameraPose> keys[] = {{'b', ViewPose(SetView::Black)},
+                                                         {'t', ViewPose(SetView::Top, SetView::Black)},
+                                                         {'W', ViewPose(SetView::White)},
+                                                         {'T', ViewPose(SetView::Top, SetView::White)},
+                                                         {'B', ViewPose(SetView::Black)}};
+    for (const auto& [key, pose] : keys) {
+        SCOPED_TRACE(std::string("key ") + static_cast<char>(key));
+        viewer.OnKey(key);
+        int frames = 0;
+        for (; frames < 100 && (std::abs(std::remainder(camera.GetYaw() - pose.yaw, 360.0f)) > 1e-3f ||
+                                camera.GetPitch() != pose.pitch || camera.GetDistance() != pose.distance);
+             ++frames)
+            viewer.Update(kFps);
+        EXPECT_GE(frames, 14);
+        EXPECT_LE(frames, 16);
+        ExpectPose(camera, pose);
+        for (int i = 0; i < 30; ++i)
+            viewer.Update(kFps);
+        ExpectPose(camera, pose);
+    }
+
+    viewer.OnKey('r');
+    const float yaw = camera.GetYaw();
+    viewer.Update(kFps);
+    EXPECT_NEAR(camera.GetYaw() - yaw, 10.0f / kFps, 1e-4f);
+    viewer.OnKey('w');
+    EXPECT_EQ(camera.GetYawSpeed(), 0.0f);
+    for (int i = 0; i < 60; ++i)
+        viewer.Update(kFps);
+    ExpectPose(camera, ViewPose(SetView::White));
+}
+
+// --view, --turn and --speed as the viewer takes them.
+TEST(ViewerKeysTest, StartsInTheSettingsViewTurnAndSpeed)
+{
+    const LoadedGame loaded = Load("viewer-game.pgn");
+    ViewerBoard board;
+    ViewerSettings settings;
+    settings.view = SetView::Top;
+    settings.turn = true;
+    settings.speed = 4.0f;
+    CViewer viewer(board.board.scene, loaded.game, loaded.plan, settings);
+    ExpectPose(*board.board.scene.camera, ViewPose(SetView::Top));
+    EXPECT_EQ(board.board.scene.camera->GetYawSpeed(), 10.0f);
+    EXPECT_EQ(viewer.replay.Speed(), 4.0f);
+}
+
+// The speeds --speed names are the ones + and - reach, and no others.
+TEST(ReplayTest, SpeedsAreTheKeysPowersOfTwo)
+{
+    const LoadedGame loaded = Load("viewer-game.pgn");
+    ViewerBoard viewer;
+    CReplay replay(viewer.board.scene, loaded.game, loaded.plan);
+    const std::pair<const char*, float> named[] = {{"1/4", 0.25f}, {"0.25", 0.25f}, {"1/2", 0.5f}, {"0.5", 0.5f},
+                                                   {"1", 1.0f},     {"2", 2.0f},     {"4", 4.0f},    {"8", 8.0f},
+                                                   {"16", 16.0f}};
+    for (const auto& [text, value] : named) {
+        float speed = 0.0f;
+        EXPECT_TRUE(ParseSpeed(text, speed)) << text;
+        EXPECT_EQ(speed, value) << text;
+        EXPECT_TRUE(replay.SetSpeed(speed)) << text;
+        EXPECT_EQ(replay.Speed(), value) << text;
+    }
+    for (const char* wrong : {"", "3", "32", "1/8", "0", "-1", "x2", "2 "}) {
+        float speed = 7.0f;
+        EXPECT_FALSE(ParseSpeed(wrong, speed)) << wrong;
+        EXPECT_EQ(speed, 7.0f) << wrong;
+    }
+    for (const float wrong : {3.0f, 32.0f, 0.125f, 0.0f}) {
+        EXPECT_FALSE(replay.SetSpeed(wrong)) << wrong;
+        EXPECT_EQ(replay.Speed(), 16.0f);
+    }
 }
 
 } // namespace
