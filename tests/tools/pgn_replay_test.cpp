@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                 cases.push_back({fixture, pawnShaped, fps});
         return cases;
     }()),
-    [](const ::testing::TestParamInfo<ReplayCase>& info) {
-        const std::string fixture = info.param.fixture;
-        return ParamName(fixture.substr(fixture.rfind('/') + 1) + "_" + std::to_string(info.param.fps) + "fps");
+    [](const ::testing::TestParamInfo<ReplayCase>& replay) {
+        const std::string fixture = replay.param.fixture;
+        return ParamName(fixture.substr(fixture.rfind('/') + 1) + "_" + std::to_string(replay.param.fps) + "fps");
     });
 
 } // namespace

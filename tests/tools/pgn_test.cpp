@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "knight: the piece keeps its pawn shape in the replay\n"},
         // Comments, variations and annotations of the first game are left out.
         PlanCase{"several-games.pgn", {"e2 e4", "e7 e5", "d1 h5", "b8 c6", "f1 c4", "g8 f6", "h5 f7"}, ""}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return FileParamName(info.param.fixture); });
+    [](const ::testing::TestParamInfo<PlanCase>& plan) { return FileParamName(plan.param.fixture); });
 
 struct FailureCase {
     std::vector<std::string> args;
@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"--game", "4", "several-games.pgn"},
                     "quillmoor-pgn: several-games.pgn holds 3 games; there is no game 4\n"},
         FailureCase{{"missing.pgn"}, "quillmoor-pgn: cannot read missing.pgn: No such file or directory\n"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) {
-        const std::vector<std::string>& args = info.param.args;
+    [](const ::testing::TestParamInfo<FailureCase>& failure) {
+        const std::vector<std::string>& args = failure.param.args;
         return FileParamName(args.back()) + (args.size() > 1 ? "_game" + args[1] : "");
     });
 

@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReplayGameTest,
                          ::testing::Values("viewer-game.pgn", "promotion.pgn", "set-up-position.pgn",
                                            "castle-kingside.pgn", "castle-queenside.pgn", "en-passant-white.pgn",
                                            "en-passant-black.pgn"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return FileParamName(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& fixture) {
+                             return FileParamName(fixture.param);
+                         });
 
 // Paused, frames change nothing; Right plays exactly one ply and stays paused, and the camera's turn
 // stays stopped while that ply plays.
