@@ -14,12 +14,12 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake pkg-config
   freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
-  lib3ds-dev libdevil-dev
+  lib3ds-dev libdevil-dev libfreetype-dev libfontconfig-dev
 )
-# Running: the software OpenGL driver, pgn-extract for quillmoor-pgn, and what `make run` uses on a
-# machine without a desktop (a virtual X server, the window lookup, the screenshot).
+# Running: the software OpenGL driver, the captions' font, pgn-extract for quillmoor-pgn, and what
+# `make run` uses on a machine without a desktop (a virtual X server, the window lookup, the screenshot).
 RUN_PACKAGES=(
-  libgl1-mesa-dri pgn-extract
+  libgl1-mesa-dri fonts-dejavu-core pgn-extract
   xvfb x11-utils xdotool imagemagick
 )
 # The tests: GoogleTest, the recorder's ffmpeg, the trace and model-reading tools the tests compare

@@ -9,21 +9,35 @@
 #include <cstdlib>
 #include <stdexcept>
 
-std::string CaptureStdout(const std::function<void()>& call)
+namespace {
+
+std::string Capture(int descriptor, std::FILE* stream, const std::function<void()>& call)
 {
-    char path[] = "/tmp/quillmoor-stdout-XXXXXX";
+    char path[] = "/tmp/quillmoor-capture-XXXXXX";
     const int file = mkstemp(path);
     if (file < 0)
         throw std::runtime_error("cannot create the capture file");
-    std::fflush(stdout);
-    const int saved = dup(1);
-    dup2(file, 1);
+    std::fflush(stream);
+    const int saved = dup(descriptor);
+    dup2(file, descriptor);
     call();
-    std::fflush(stdout);
-    dup2(saved, 1);
+    std::fflush(stream);
+    dup2(saved, descriptor);
     close(saved);
     close(file);
     const std::string text = ReadFile(path);
     unlink(path);
     return text;
+}
+
+} // namespace
+
+std::string CaptureStdout(const std::function<void()>& call)
+{
+    return Capture(1, stdout, call);
+}
+
+std::string CaptureStderr(const std::function<void()>& call)
+{
+    return Capture(2, stderr, call);
 }
