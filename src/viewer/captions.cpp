@@ -11,10 +11,15 @@
 
 namespace {
 
-constexpr int kLineHeight = 24;
-constexpr int kPadding = 10;
+// The text's em is a 40th of the window's height (of its width in a window taller than wide, so that
+// the key list's lines fit), within limits that keep it readable and the panel within a fifth of the
+// window from 480 x 360 up.
+constexpr int kSizePerPixelOfText = 40;
+constexpr int kSmallestText = 12;
+constexpr int kLargestText = 28;
 constexpr float kPanelAlpha = 0.6f;
 constexpr float kDim = 0.7f;
+const char* const kMoveGap = "      ";
 
 // A tag's value, or "" for PGN's unknown ("?", "????.??.??").
 std::string Known(const std::string& value)
@@ -30,44 +35,103 @@ void DrawPanel(int left, int top, int right, int bottom)
 
 } // namespace
 
+int CCaptions::TextSize(int windowWidth, int windowHeight)
+{
+    return std::clamp(std::min(windowWidth, windowHeight) / kSizePerPixelOfText, kSmallestText, kLargestText);
+}
+
 // y is the baseline, in pixels from the top.
 void CCaptions::DrawText(const std::string& text, int x, int y, float grey)
 {
-    glColor4f(grey, grey, grey, 1.0f);
-    font.Draw(text, x, y);
+    font.Draw(text, texts.size, x, y, {grey, grey, grey, 1.0f});
 }
 
 // The move line: the last move bright between its neighbours, dimmed, the whole line centred.
-void CCaptions::DrawMoveLine(const Texts& texts, int width, int y)
+void CCaptions::DrawMoveLine(int width, int y)
 {
     int x = (width - texts.moveLineWidth) / 2;
     DrawText(texts.before, x, y, kDim);
-    x += CBitmapText::Width(texts.before);
+    x += font.Width(texts.before, texts.size);
     DrawText(texts.last, x, y, 1.0f);
-    x += CBitmapText::Width(texts.last);
+    x += font.Width(texts.last, texts.size);
     DrawText(texts.after, x, y, kDim);
 }
 
-// Made again only when the replay's state has changed, so that a frame with captions allocates nothing.
-const CCaptions::Texts& CCaptions::CurrentTexts()
+// Too long for the window, the move line gives up the move before the last, then the one after; the last
+// move itself is shortened only when it alone is too long.
+void CCaptions::FitMoveLine(int maxWidth)
+{
+    const auto lineWidth = [this] {
+        return font.Width(texts.before, texts.size) + font.Width(texts.last, texts.size) +
+               font.Width(texts.after, texts.size);
+    };
+    if (lineWidth() > maxWidth)
+        texts.before.clear();
+    if (lineWidth() > maxWidth)
+        texts.after.clear();
+    texts.last = font.Fit(texts.last, texts.size, maxWidth);
+    texts.moveLineWidth = lineWidth();
+}
+
+// Made again only when the replay's state or the window's size has changed, so that a frame with
+// captions allocates nothing.
+const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
 {
     if (texts.made && texts.ply == replay.Ply() && texts.paused == replay.Paused() &&
-        texts.speed == replay.Speed() && texts.over == replay.Over())
+        texts.speed == replay.Speed() && texts.over == replay.Over() && texts.width == width &&
+        texts.height == height)
         return texts;
-    const std::string gap = "      ";
     texts.made = true;
     texts.ply = replay.Ply();
     texts.paused = replay.Paused();
     texts.speed = replay.Speed();
     texts.over = replay.Over();
-    texts.header = HeaderLine();
-    texts.before = PreviousMove().empty() ? "" : PreviousMove() + gap;
+    texts.width = width;
+    texts.height = height;
+    texts.size = TextSize(width, height);
+    texts.padding = texts.size / 2;
+    texts.lineHeight = font.LineHeight(texts.size);
+    texts.ascent = font.Ascent(texts.size);
+
+    const int maxWidth = width - 2 * texts.padding;
+    texts.header = font.Fit(HeaderLine(), texts.size, maxWidth);
+    texts.headerWidth = font.Width(texts.header, texts.size);
+    texts.before = PreviousMove().empty() ? "" : PreviousMove() + kMoveGap;
     texts.last = LastMove().empty() ? "start position" : LastMove();
-    texts.after = NextMove().empty() ? "" : gap + NextMove();
-    texts.state = StateLine();
-    texts.moveLineWidth =
-        CBitmapText::Width(texts.before) + CBitmapText::Width(texts.last) + CBitmapText::Width(texts.after);
+    texts.after = NextMove().empty() ? "" : kMoveGap + NextMove();
+    FitMoveLine(maxWidth);
+    texts.state = font.Fit(StateLine(), texts.size, maxWidth);
+    texts.stateWidth = font.Width(texts.state, texts.size);
+
+    // The key list's panel has the padding on either side of the lines, within the window's.
+    texts.keys.clear();
+    texts.keysWidth = 0;
+    for (const std::string& line : KeyLines()) {
+        texts.keys.push_back(font.Fit(line, texts.size, maxWidth - 2 * texts.padding));
+        texts.keysWidth = std::max(texts.keysWidth, font.Width(texts.keys.back(), texts.size));
+    }
     return texts;
+}
+
+int CCaptions::PanelHeight(int width, int height)
+{
+    const Texts& current = CurrentTexts(width, height);
+    const int lines = current.state.empty() ? 2 : 3;
+    return lines * current.lineHeight + 2 * current.padding;
+}
+
+std::vector<std::string> CCaptions::ShownLines(int width, int height)
+{
+    const Texts& current = CurrentTexts(width, height);
+    std::vector<std::string> lines = {current.header, current.before + current.last + current.after};
+    if (!current.state.empty())
+        lines.push_back(current.state);
+    return lines;
+}
+
+std::vector<std::string> CCaptions::ShownKeyLines(int width, int height)
+{
+    return CurrentTexts(width, height).keys;
 }
 
 CCaptions::CCaptions(const CReplay& r) : replay(r) {}
@@ -134,6 +198,19 @@ const std::vector<std::string>& CCaptions::KeyLines()
     return lines;
 }
 
+void CCaptions::DrawKeys(int width, int height)
+{
+    const int keysHeight = static_cast<int>(texts.keys.size()) * texts.lineHeight + 2 * texts.padding;
+    const int left = (width - texts.keysWidth) / 2 - texts.padding;
+    const int top = (height - keysHeight) / 2;
+    DrawPanel(left, top, left + texts.keysWidth + 2 * texts.padding, top + keysHeight);
+    int y = top + texts.padding + texts.ascent;
+    for (const std::string& line : texts.keys) {
+        DrawText(line, left + texts.padding, y, 1.0f);
+        y += texts.lineHeight;
+    }
+}
+
 void CCaptions::Draw(int width, int height)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT | GL_VIEWPORT_BIT);
@@ -153,31 +230,16 @@ void CCaptions::Draw(int width, int height)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    const Texts& current = CurrentTexts();
-    const int lines = current.state.empty() ? 2 : 3;
-    const int top = height - lines * kLineHeight - 2 * kPadding;
+    const int top = height - PanelHeight(width, height);
     DrawPanel(0, top, width, height);
-    int y = top + kPadding + kLineHeight - 6;
-    DrawText(current.header, (width - CBitmapText::Width(current.header)) / 2, y, kDim);
-    y += kLineHeight;
-    DrawMoveLine(current, width, y);
-    if (!current.state.empty())
-        DrawText(current.state, (width - CBitmapText::Width(current.state)) / 2, y + kLineHeight, 1.0f);
-
-    if (showKeys) {
-        int keysWidth = 0;
-        for (const std::string& line : KeyLines())
-            keysWidth = std::max(keysWidth, CBitmapText::Width(line));
-        const int keysHeight = static_cast<int>(KeyLines().size()) * kLineHeight + 2 * kPadding;
-        const int left = (width - keysWidth) / 2 - kPadding;
-        const int keysTop = (height - keysHeight) / 2;
-        DrawPanel(left, keysTop, left + keysWidth + 2 * kPadding, keysTop + keysHeight);
-        int lineY = keysTop + kPadding + kLineHeight - 6;
-        for (const std::string& line : KeyLines()) {
-            DrawText(line, left + kPadding, lineY, 1.0f);
-            lineY += kLineHeight;
-        }
-    }
+    int y = top + texts.padding + texts.ascent;
+    DrawText(texts.header, (width - texts.headerWidth) / 2, y, kDim);
+    y += texts.lineHeight;
+    DrawMoveLine(width, y);
+    if (!texts.state.empty())
+        DrawText(texts.state, (width - texts.stateWidth) / 2, y + texts.lineHeight, 1.0f);
+    if (showKeys)
+        DrawKeys(width, height);
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

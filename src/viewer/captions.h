@@ -1,10 +1,10 @@
 // The viewer's text over the scene: the game's players, event and date, the last move with the ones
 // before and after it, the state of the replay (paused, speed, the result at the end), and on request
-// the list of keys. Drawn on shaded panels so it reads over sky and board, in GLUT's bitmap font from an
-// atlas.
+// the list of keys. Drawn on shaded panels so it reads over sky and board, in the program's font at a size
+// that follows the window's height; a line too long for the window is shortened with an ellipsis.
 #pragma once
 
-#include "render/bitmaptext.h"
+#include "render/textrenderer.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +20,15 @@ public:
 
     bool showKeys = false;
 
+    // The text's pixel size in a window of that size.
+    static int TextSize(int windowWidth, int windowHeight);
+    // The height of the game's panel at the bottom of a window of that size, as Draw makes it now.
+    int PanelHeight(int width, int height);
+    // The game panel's lines as Draw shows them in a window of that size (players, moves, and the state
+    // when there is one), and the key list's.
+    std::vector<std::string> ShownLines(int width, int height);
+    std::vector<std::string> ShownKeyLines(int width, int height);
+
     // The texts, for the tests and the recorder: "Byrne, Donald - Fischer, Robert James, Third
     // Rosenwald Trophy, 1956.10.17"; "22. Kf1   22... Nc3+   23. Kg1"; "Paused, speed x2"; the result.
     std::string HeaderLine() const;
@@ -30,28 +39,41 @@ public:
     static const std::vector<std::string>& KeyLines();
 
 private:
-    // The drawn texts and the replay state they were made for.
+    // The drawn texts, fitted to the window, and the replay state and window size they were made for.
     struct Texts {
         bool made = false;
         size_t ply = 0;
         bool paused = false;
         float speed = 0.0f;
         bool over = false;
+        int width = 0;
+        int height = 0;
+        // The sizes, in pixels: the font's em, the panels' padding, from one baseline to the next.
+        int size = 0;
+        int padding = 0;
+        int lineHeight = 0;
+        int ascent = 0;
         std::string header;
         std::string before;  // the move before the last, with the gap after it; "" when none
         std::string last;    // the last move, or "start position"
         std::string after;   // the gap and the next move; "" when none
         std::string state;
+        std::vector<std::string> keys;
+        int headerWidth = 0;
         int moveLineWidth = 0;
+        int stateWidth = 0;
+        int keysWidth = 0;
     };
 
     std::string MoveText(size_t ply) const;  // "23... Qxd5+"
-    const Texts& CurrentTexts();
+    const Texts& CurrentTexts(int width, int height);
+    void FitMoveLine(int maxWidth);
     void DrawText(const std::string& text, int x, int y, float grey);
-    void DrawMoveLine(const Texts& texts, int width, int y);
+    void DrawMoveLine(int width, int y);
+    void DrawKeys(int width, int height);
 
     const CReplay& replay;
-    CBitmapText font;
+    CTextRenderer font;
     Texts texts;
 };
 
