@@ -26,3 +26,28 @@ TEST(RecordPgnTest, RecordsAGameAtSpeedWithCaptions)
     const double bottom = std::stod(Shell("convert " + last + " -crop 320x20+0+220 -colorspace Gray -format '%[fx:mean]' info:"));
     EXPECT_LT(bottom, 0.35);
 }
+
+// On a machine without fonts the captions still show, in GLUT's bitmap text, and the program says why
+// once, however many frames it draws.
+TEST(RecordPgnTest, WithoutAFontRecordsTheCaptionsInBitmapTextAndSaysSoOnce)
+{
+    const ScopedTempDir temp("quillmoor-record-no-font");
+    const std::string& dir = temp.path;
+    WriteFile(dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    const ProcessResult result =
+        RunProcess({QUILLMOOR_RECORD_BINARY, "--size=480x360", "--speed=16", "--png=frames",
+                    QUILLMOOR_FIXTURE_DIR "/pgn/promotion.pgn"},
+                   dir, {"DISPLAY=", "FONTCONFIG_FILE=" + dir + "/fonts.conf"}, 300);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::string said = "quillmoor-record: no font found through fontconfig for \"DejaVu Sans\" (Debian: "
+                             "fonts-dejavu-core); text in GLUT's bitmap font (Latin-1 only)\n";
+    const size_t first = result.err.find(said);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("no font found", first + said.size()), std::string::npos) << result.err;
+    // The last frame's panel darkens the bottom rows, and its white state line shows on it.
+    const std::string frames = Shell("ls " + dir + "/frames | wc -l");
+    const std::string last = dir + "/frames/frame-" + Shell("printf %06d " + frames) + ".png";
+    const std::string band = "convert " + last + " -crop 480x40+0+320 -colorspace Gray -format ";
+    EXPECT_LT(std::stod(Shell(band + "'%[fx:mean]' info:")), 0.35);
+    EXPECT_GT(std::stod(Shell(band + "'%[fx:maxima]' info:")), 0.9);
+}
