@@ -4,6 +4,7 @@
 // render/ (shaders, setup, frame), chess/ (board setup, playback).
 #pragma once
 
+#include "app/squaremarks.h"
 #include "math/camera.h"
 #include "math/matrix4.h"
 #include "math/vector3.h"
@@ -82,6 +83,9 @@ public:
     C3DObject* capturedPiece = nullptr;
     // The frame-rate read-out is drawn (callers that show their own text may switch it off).
     bool showReadout = true;
+    // Squares the frame tints under the pieces, drawn in this order; none unless a caller (the viewer)
+    // sets some, so the plain replay draws none.
+    std::vector<SquareMark> squareMarks;
 
 private:
     // The GL half of Init: defaults, shadow map, its framebuffer, light matrices. 0, or 1 if incomplete.

@@ -13,8 +13,6 @@ namespace {
 
 constexpr double kBoardSize = 19.8;
 constexpr double kBoardHalf = 9.9;
-// Half a square, deliberately single precision: the square centres are defined with this value.
-constexpr float kHalfSquare = 1.2375f;
 
 constexpr float kGlideSpeed = 1.0f;  // world units per second
 constexpr float kSnapDistance = 0.1f;
@@ -37,7 +35,7 @@ const void* BufferOffset(std::uintptr_t bytes)
 // same line instead of overflowing; for every other value it is the same number.
 float SquareCoordinate(double index)
 {
-    return static_cast<float>(index * kBoardSize / 8 - kBoardHalf + kHalfSquare);
+    return static_cast<float>(index * kBoardSize / 8 - kBoardHalf + C3DObject::kHalfSquare);
 }
 
 } // namespace

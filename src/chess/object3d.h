@@ -38,6 +38,10 @@ public:
     // client arrays enabled, the last buffer and texture bound and its specular material in force.
     int Draw(int flags) const;
 
+    // Half a square's side in world units, deliberately single precision: the square centres are
+    // defined with this value.
+    static constexpr float kHalfSquare = 1.2375f;
+
     // Square centre in world units: rows along x, columns along z, the board spanning -9.9..9.9.
     // No range test: any row or letter maps along the same line.
     static int SquareToWorld(int row, char column, float& x, float& z);

@@ -1,5 +1,6 @@
-// Frame rendering: the six passes of one frame, top to bottom. Owns no GL objects; uses the hub's shadow
-// map and framebuffer, its program, its matrices and its scene objects. Allocates nothing.
+// Frame rendering: the passes of one frame, top to bottom (six, and the square marks when the hub holds
+// any). Owns no GL objects; uses the hub's shadow map and framebuffer, its program, its matrices, its
+// scene objects and its square marks. Allocates nothing.
 #include "app/chessscene.h"
 #include "app/scenefacts.h"
 
@@ -20,6 +21,18 @@ constexpr GLfloat kReadoutY = 40.0f;
 constexpr int kReadoutLength = 50;
 
 using scenefacts::kBoardAlpha;
+
+// The square marks' colours by SquareTint, blended over the board: translucent enough that the wood's
+// grain and its light or dark colour show through, strong enough to read on either.
+constexpr GLfloat kTintColours[][4] = {
+    {0.61f, 0.78f, 0.0f, 0.5f},   // the last move: yellow-green
+    {1.0f, 0.08f, 0.04f, 0.6f},   // check: red
+    {0.5f, 0.0f, 0.0f, 0.78f},    // mate: a darker red
+};
+// The marks lie in the board's top face; pulled this much towards the eye they pass the depth test
+// against it everywhere, at any angle.
+constexpr GLfloat kMarkOffsetFactor = -1.0f;
+constexpr GLfloat kMarkOffsetUnits = -2.0f;
 
 // In: the window framebuffer, unit 0 active. Out: lighting and unit 0 texturing off, colour and depth cleared.
 void BeginFrame()
@@ -134,6 +147,50 @@ void BoardPass(CChessScene& scene)
     glDisable(GL_BLEND);
 }
 
+// Mark pass, only when the hub holds square marks: each square a flat quad in the board's top face
+// (y = 0), in its tint; fixed function, unlit, untextured, blended, depth-tested against the board with a
+// polygon offset and writing no depth, so the pieces drawn next stand over it. The current colour is
+// kept (the piece pass reads it as its material). Out: the program, lighting and texturing as the
+// mirror pass left them.
+void MarkPass(CChessScene& scene)
+{
+    if (scene.squareMarks.empty())
+        return;
+    scene.StopShader();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(kMarkOffsetFactor, kMarkOffsetUnits);
+    glPushAttrib(GL_CURRENT_BIT);
+
+    constexpr float h = C3DObject::kHalfSquare;
+    glBegin(GL_QUADS);
+    for (const SquareMark& mark : scene.squareMarks) {
+        float x = 0.0f;
+        float z = 0.0f;
+        C3DObject::SquareToWorld(mark.row, mark.column, x, z);
+        glColor4fv(kTintColours[static_cast<int>(mark.tint)]);
+        // Counter-clockwise seen from above: the front face, kept by back-face culling.
+        glVertex3f(x - h, 0.0f, z - h);
+        glVertex3f(x - h, 0.0f, z + h);
+        glVertex3f(x + h, 0.0f, z + h);
+        glVertex3f(x + h, 0.0f, z - h);
+    }
+    glEnd();
+
+    glPopAttrib();
+    glPolygonOffset(0.0f, 0.0f);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    scene.UseShader(scene.shaderProgram);
+}
+
 // Piece pass: the pieces, textured and lit, depth-tested against the board.
 void PiecePass(CChessScene& scene)
 {
@@ -181,6 +238,7 @@ int CChessScene::Render()
     MarkBoardStencil(*this);
     MirrorPass(*this);
     BoardPass(*this);
+    MarkPass(*this);
     PiecePass(*this);
     SkyBoxAndReadout(*this);
     glFinish();
