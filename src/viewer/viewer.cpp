@@ -28,7 +28,7 @@ constexpr int kWheelDown = 4;
 
 CViewer::CViewer(CChessScene& hub, const PgnGame& game, const std::vector<PlyPlan>& plan,
                  const ViewerSettings& settings)
-    : replay(hub, game, plan), captions(replay), scene(hub), turnSpeed(hub.camera->GetYawSpeed())
+    : replay(hub, game, plan), captions(replay), marks(hub, replay), scene(hub), turnSpeed(hub.camera->GetYawSpeed())
 {
     ApplyPose(ViewPose(settings.view), *scene.camera);
     scene.camera->SetYawSpeed(settings.turn ? turnSpeed : 0.0f);
@@ -44,6 +44,7 @@ void CViewer::Update(float fps)
 
 void CViewer::Render()
 {
+    marks.Apply();
     scene.Render();
     if (showCaptions)
         captions.Draw(scene.windowWidth, scene.windowHeight);
@@ -89,6 +90,10 @@ void CViewer::OnKey(unsigned char key)
     case 't':
     case 'T':
         ShowView(SetView::Top);
+        break;
+    case 'm':
+    case 'M':
+        marks.Toggle();
         break;
     default:
         scene.OnKey(key, 0, 0);  // ESC

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "viewer/captions.h"
+#include "viewer/movemarks.h"
 #include "viewer/replay.h"
 #include "viewer/views.h"
 
@@ -36,6 +37,7 @@ public:
 
     CReplay replay;
     CCaptions captions;
+    CMoveMarks marks;  // the last move and a king in check or mated, tinted on the board; M toggles
     bool showCaptions = true;
 
 private:
