@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -143,11 +145,19 @@ private:
     int count = 0;
 };
 
-// The viewer on viewer-game.pgn, its window filling a screen of its own size. A test ends it with Quit.
+// The viewer on viewer-game.pgn, its window filling a screen of its own size, started with the options
+// a derived fixture names. A test ends it with Quit.
 class ViewerWindowTest : public ::testing::Test {
 protected:
+    virtual std::vector<std::string> Options() const { return {}; }
+
     void SetUp() override
     {
+        std::vector<std::string> argv = {QUILLMOOR_BINARY};
+        for (const std::string& option : Options())
+            argv.push_back(option);
+        argv.push_back(kFixtures + "/viewer-game.pgn");
+        viewer = std::make_unique<RunningProcess>(argv, folder.path, WithCrashTrace({x.DisplayEnv()}));
         window = x.WaitForWindow("Quillmoor");
         ASSERT_FALSE(window.empty());
         Pause(1500);
@@ -159,19 +169,18 @@ protected:
     void Quit()
     {
         Keys("Escape");
-        const ProcessResult result = viewer.Wait();
+        const ProcessResult result = viewer->Wait();
         EXPECT_EQ(result.exitStatus, 0) << result.err;
     }
 
     XServer x{1024, 768};
     const ScopedTempDir folder{"quillmoor-window"};
-    RunningProcess viewer{{QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder.path,
-                          WithCrashTrace({x.DisplayEnv()})};
+    std::unique_ptr<RunningProcess> viewer;
     std::string window;
 };
 
 // Paused, two frames a second apart are the same picture, but for the frame-rate read-out at the top
-// left, which keeps counting. Playing, the camera's turn changes every picture.
+// left, which keeps counting. Playing, the moves change the picture.
 TEST_F(ViewerWindowTest, PausedFramesStayTheSame)
 {
     WindowShots shots(x, window, folder.path);
@@ -186,6 +195,88 @@ TEST_F(ViewerWindowTest, PausedFramesStayTheSame)
     EXPECT_EQ(WindowShots::Differing(paused, counting, true), "0");
     Quit();
 }
+
+// The camera turning (--turn), paused, Right plays one move and nothing moves after it: once the step
+// shows, two pictures a second apart and one two seconds later agree but for the read-out. The camera
+// stayed still during the step too: the step changed the pieces' and the captions' pixels, not the
+// whole picture as a turn would. The pictures are awaited by polling, as the program may draw a frame
+// a second or less under load.
+class TurningViewerTest : public ViewerWindowTest {
+protected:
+    std::vector<std::string> Options() const override { return {"--turn", "--speed=4"}; }
+};
+
+TEST_F(TurningViewerTest, AStepWhilePausedHoldsStillAfterIt)
+{
+    constexpr long kAtMostChanged = 1024 * 768 / 10;
+    WindowShots shots(x, window, folder.path);
+    Keys("space");
+    std::string paused, stepped, after;
+    ASSERT_TRUE(shots.Settled(paused)) << "paused, the picture kept changing";
+    Keys("Right");
+    ASSERT_TRUE(shots.Changed(paused, true, stepped)) << "the step moved nothing";
+    ASSERT_TRUE(shots.Settled(after)) << "the picture kept changing after the step";
+    Pause(2000);
+    EXPECT_EQ(WindowShots::Differing(after, shots.Take(), true), "0") << "the picture moved after the step";
+    EXPECT_LT(std::stol(WindowShots::Differing(paused, after, true)), kAtMostChanged) << "the camera moved";
+    Quit();
+}
+
+// W, B and T each swing the camera to another still picture; W after them is the opening picture again.
+TEST_F(ViewerWindowTest, SetViewsSwingAndComeBack)
+{
+    WindowShots shots(x, window, folder.path);
+    Keys("space Home");
+    std::string white;
+    ASSERT_TRUE(shots.Settled(white));
+    std::string previous = white;
+    for (const char* key : {"b", "t", "w"}) {
+        SCOPED_TRACE(std::string("key ") + key);
+        Keys(key);
+        std::string moved, settled;
+        EXPECT_TRUE(shots.Changed(previous, true, moved)) << "the camera did not move";
+        EXPECT_TRUE(shots.Settled(settled)) << "the camera did not come to rest";
+        EXPECT_NE(WindowShots::Differing(previous, settled, true), "0");
+        previous = settled;
+    }
+    EXPECT_EQ(WindowShots::Differing(white, previous, true), "0") << "W is not the opening view";
+    Quit();
+}
+
+struct StartViewCase {
+    const char* name;
+    const char* option;
+    const char* key;  // the key that swings to the same view
+};
+
+void PrintTo(const StartViewCase& c, std::ostream* os) { *os << c.name; }
+
+// --view opens in the view its key swings to: W, then that key, gives the opening picture again.
+class StartViewTest : public ViewerWindowTest, public ::testing::WithParamInterface<StartViewCase> {
+protected:
+    std::vector<std::string> Options() const override { return {GetParam().option}; }
+};
+
+TEST_P(StartViewTest, OpensInTheViewOfItsKey)
+{
+    WindowShots shots(x, window, folder.path);
+    Keys("space Home");
+    std::string opening, white, back;
+    ASSERT_TRUE(shots.Settled(opening));
+    Keys("w");
+    EXPECT_TRUE(shots.Changed(opening, true, white)) << "W did not move the camera";
+    ASSERT_TRUE(shots.Settled(white));
+    Keys(GetParam().key);
+    EXPECT_TRUE(shots.Changed(white, true, back)) << "the key did not move the camera";
+    ASSERT_TRUE(shots.Settled(back));
+    EXPECT_EQ(WindowShots::Differing(opening, back, true), "0");
+    Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, StartViewTest,
+                         ::testing::Values(StartViewCase{"black", "--view=black", "b"},
+                                           StartViewCase{"top", "--view=top", "t"}),
+                         ByName());
 
 // The mouse while paused: a drag turns the camera and the wheel moves it.
 TEST_F(ViewerWindowTest, MouseDragOrbitsAndWheelZooms)
@@ -237,6 +328,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0"},
         CommandCase{"unknown_option", {"--bogus", "viewer-game.pgn"}, 2,
                     std::string(QUILLMOOR_BINARY) + ": unrecognized option '--bogus'"},
+        CommandCase{"unknown_view", {"--view=side", "viewer-game.pgn"}, 2,
+                    "quillmoor: --view needs white, black or top"},
+        CommandCase{"unknown_speed", {"--speed", "3", "viewer-game.pgn"}, 2,
+                    "quillmoor: --speed needs 1/4, 1/2, 1, 2, 4, 8 or 16"},
+        CommandCase{"view_with_plan", {"--turn", "--plan=moves.txt"}, 2,
+                    "quillmoor: --view, --turn and --speed are for a PGN game, not --plan"},
         CommandCase{"missing_file", {"missing.pgn"}, 1, "quillmoor: cannot read missing.pgn: No such file or directory"},
         CommandCase{"not_pgn", {"../images/rgb.png"}, 1, "quillmoor: no game in ../images/rgb.png"},
         CommandCase{"illegal_game", {"--game=2", "illegal-move.pgn"}, 1,
