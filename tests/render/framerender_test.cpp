@@ -3,10 +3,15 @@
 #include "app/chessscene.h"
 #include "app/startup.h"
 #include "chess/object3d.h"
+#include "pgn/planwriter.h"
 #include "support/capture.h"
+#include "support/gametext.h"
 #include "support/glcontext.h"
+#include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
+#include "viewer/movemarks.h"
+#include "viewer/viewer.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -17,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +52,12 @@ struct Image {
 struct Pixel {
     int x = 0;
     int y = 0;
+};
+
+// A point in window pixels with its fractions, y up as GL numbers rows.
+struct ScreenPoint {
+    double x = 0;
+    double y = 0;
 };
 
 bool Inside(const Pixel& p, int margin = 3)
@@ -106,7 +119,7 @@ protected:
         LookFrom(best, pitch, distance);
     }
 
-    Pixel Project(const CVector3& world) const
+    ScreenPoint ProjectExactly(const CVector3& world) const
     {
         GLdouble model[16], projection[16];
         for (int i = 0; i < 16; ++i) {
@@ -116,7 +129,13 @@ protected:
         const GLint viewport[4] = {0, 0, kWindowWidth, kWindowHeight};
         GLdouble x = 0, y = 0, z = 0;
         gluProject(world.x, world.y, world.z, model, projection, viewport, &x, &y, &z);
-        return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+        return {x, y};
+    }
+
+    Pixel Project(const CVector3& world) const
+    {
+        const ScreenPoint p = ProjectExactly(world);
+        return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
     }
 
     // A failing test leaves its last frame as a picture to look at.
@@ -124,8 +143,9 @@ protected:
     {
         if (!HasFailure() || lastFrame.rgb.empty())
             return;
-        const std::string path = std::string("/tmp/quillmoor-") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
+        // A parameterised test's name holds a '/', which would name a folder.
+        const std::string path =
+            "/tmp/quillmoor-" + ParamName(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ppm";
         std::string ppm = "P6\n" + std::to_string(kWindowWidth) + " " + std::to_string(kWindowHeight) + "\n255\n";
         for (int y = kWindowHeight - 1; y >= 0; --y)
             ppm.append(reinterpret_cast<const char*>(lastFrame.At(0, y)), kWindowWidth * 3);
@@ -358,68 +378,77 @@ TEST_F(FrameTest, SkyIsAtFullBrightnessInTheFirstFrameAndHalfFromTheSecond)
 
 TEST_F(FrameTest, FrameLeavesTheStateTheNextFrameExpects)
 {
-    Frame();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "start-up and one frame raise no GL error";
-    const struct {
-        GLenum cap;
-        bool enabled;
-    } caps[] = {
-        {GL_DEPTH_TEST, true}, {GL_STENCIL_TEST, false}, {GL_BLEND, false},
-        {GL_LIGHTING, false},  {GL_TEXTURE_2D, false},   {GL_POLYGON_OFFSET_FILL, false},
-        {GL_CULL_FACE, true},
-    };
-    for (const auto& c : caps)
-        EXPECT_EQ(glIsEnabled(c.cap) == GL_TRUE, c.enabled) << "cap 0x" << std::hex << c.cap;
+    // The plain frame, then one that tints squares between the board and the pieces too.
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "with square marks" : "without square marks");
+        if (marked)
+            scene.squareMarks = {SquareMark{2, 'e', SquareTint::LastMove}, SquareMark{8, 'e', SquareTint::Mate}};
+        Frame();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "start-up and the frames raise no GL error";
+        const struct {
+            GLenum cap;
+            bool enabled;
+        } caps[] = {
+            {GL_DEPTH_TEST, true}, {GL_STENCIL_TEST, false}, {GL_BLEND, false},
+            {GL_LIGHTING, false},  {GL_TEXTURE_2D, false},   {GL_POLYGON_OFFSET_FILL, false},
+            {GL_CULL_FACE, true},
+        };
+        for (const auto& c : caps)
+            EXPECT_EQ(glIsEnabled(c.cap) == GL_TRUE, c.enabled) << "cap 0x" << std::hex << c.cap;
 
-    const struct {
-        GLenum name;
-        GLint value;
-    } integers[] = {
-        {GL_FRAMEBUFFER_BINDING_EXT, 0}, {GL_ACTIVE_TEXTURE, GL_TEXTURE0}, {GL_MATRIX_MODE, GL_MODELVIEW},
-        {GL_CULL_FACE_MODE, GL_BACK},    {GL_SHADE_MODEL, GL_FLAT},        {GL_CURRENT_PROGRAM, 0},
-        {GL_MODELVIEW_STACK_DEPTH, 1},   {GL_PROJECTION_STACK_DEPTH, 1},
-    };
-    for (const auto& i : integers) {
-        GLint value = -1;
-        glGetIntegerv(i.name, &value);
-        EXPECT_EQ(value, i.value) << "state 0x" << std::hex << i.name;
+        const struct {
+            GLenum name;
+            GLint value;
+        } integers[] = {
+            {GL_FRAMEBUFFER_BINDING_EXT, 0}, {GL_ACTIVE_TEXTURE, GL_TEXTURE0}, {GL_MATRIX_MODE, GL_MODELVIEW},
+            {GL_CULL_FACE_MODE, GL_BACK},    {GL_SHADE_MODEL, GL_FLAT},        {GL_CURRENT_PROGRAM, 0},
+            {GL_MODELVIEW_STACK_DEPTH, 1},   {GL_PROJECTION_STACK_DEPTH, 1},   {GL_ATTRIB_STACK_DEPTH, 0},
+        };
+        for (const auto& i : integers) {
+            GLint value = -1;
+            glGetIntegerv(i.name, &value);
+            EXPECT_EQ(value, i.value) << "state 0x" << std::hex << i.name;
+        }
+
+        GLboolean mask[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        for (GLboolean m : mask)
+            EXPECT_EQ(m, GL_TRUE);
+        GLboolean depthWrites = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        EXPECT_EQ(depthWrites, GL_TRUE);
+        GLfloat offset[2] = {-1, -1};
+        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &offset[0]);
+        glGetFloatv(GL_POLYGON_OFFSET_UNITS, &offset[1]);
+        EXPECT_EQ(offset[0], 0.0f);
+        EXPECT_EQ(offset[1], 0.0f);
+        GLfloat colour[4] = {};
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), std::vector<GLfloat>({0.5f, 0.5f, 0.5f, 1.0f}));
+
+        GLfloat alpha = 0;
+        glGetUniformfv(scene.shaderProgram, glGetUniformLocation(scene.shaderProgram, "alpha"), &alpha);
+        EXPECT_FLOAT_EQ(alpha, 0.6f);
+
+        // Unit 1 keeps the shadow map and the texture matrix bias x light projection x light view x inverse view.
+        glActiveTexture(GL_TEXTURE1);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), scene.shadowTexture);
+        CMatrix4 textureMatrix;
+        glGetFloatv(GL_TEXTURE_MATRIX, textureMatrix.Data());
+        glActiveTexture(GL_TEXTURE0);
+        CMatrix4 bias;
+        bias.SetTranslation(0.5f, 0.5f, 0.5f);
+        CMatrix4 half;
+        half.SetScaling(0.5f, 0.5f, 0.5f);
+        const CMatrix4 expected = bias.PostMultiply(half)
+                                      .PostMultiply(scene.lightProjection)
+                                      .PostMultiply(scene.lightView)
+                                      .PostMultiply(scene.cameraView.RigidInverse());
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(textureMatrix.Data()[i], expected.Data()[i], 1e-4f) << "element " << i;
     }
-
-    GLboolean mask[4] = {};
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    for (GLboolean m : mask)
-        EXPECT_EQ(m, GL_TRUE);
-    GLfloat offset[2] = {-1, -1};
-    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &offset[0]);
-    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &offset[1]);
-    EXPECT_EQ(offset[0], 0.0f);
-    EXPECT_EQ(offset[1], 0.0f);
-    GLfloat colour[4] = {};
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), std::vector<GLfloat>({0.5f, 0.5f, 0.5f, 1.0f}));
-
-    GLfloat alpha = 0;
-    glGetUniformfv(scene.shaderProgram, glGetUniformLocation(scene.shaderProgram, "alpha"), &alpha);
-    EXPECT_FLOAT_EQ(alpha, 0.6f);
-
-    // Unit 1 keeps the shadow map and the texture matrix bias x light projection x light view x inverse view.
-    glActiveTexture(GL_TEXTURE1);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), scene.shadowTexture);
-    CMatrix4 textureMatrix;
-    glGetFloatv(GL_TEXTURE_MATRIX, textureMatrix.Data());
-    glActiveTexture(GL_TEXTURE0);
-    CMatrix4 bias;
-    bias.SetTranslation(0.5f, 0.5f, 0.5f);
-    CMatrix4 half;
-    half.SetScaling(0.5f, 0.5f, 0.5f);
-    const CMatrix4 expected = bias.PostMultiply(half)
-                                  .PostMultiply(scene.lightProjection)
-                                  .PostMultiply(scene.lightView)
-                                  .PostMultiply(scene.cameraView.RigidInverse());
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(textureMatrix.Data()[i], expected.Data()[i], 1e-4f) << "element " << i;
 }
 
 // The largest difference of one colour channel between two frames at a pixel.
@@ -461,3 +490,237 @@ TEST_F(FallbackFrameTest, FixedFunctionDrawsTheBoardAndThePieces)
         }
     EXPECT_EQ(piecesDrawn, 32) << "pieces that change the frame";
 }
+
+namespace {
+
+// How far the point lies inside the convex outline, in pixels; negative outside.
+double DepthInside(const std::vector<ScreenPoint>& outline, double x, double y)
+{
+    double area = 0;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const ScreenPoint& a = outline[i];
+        const ScreenPoint& b = outline[(i + 1) % outline.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    const double turn = area > 0 ? 1.0 : -1.0;
+    double depth = 1e9;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const ScreenPoint& a = outline[i];
+        const ScreenPoint& b = outline[(i + 1) % outline.size()];
+        const double ex = b.x - a.x;
+        const double ey = b.y - a.y;
+        depth = std::min(depth, turn * (ex * (y - a.y) - ey * (x - a.x)) / std::hypot(ex, ey));
+    }
+    return depth;
+}
+
+// How much red stands out of the (2r+1)^2 pixels around p: the mean of red less the larger of the others.
+float Redness(const Image& image, const Pixel& p, int r = 1)
+{
+    float sum = 0;
+    int count = 0;
+    for (int y = p.y - r; y <= p.y + r; ++y)
+        for (int x = p.x - r; x <= p.x + r; ++x) {
+            const unsigned char* c = image.At(x, y);
+            sum += c[0] - std::max(c[1], c[2]);
+            ++count;
+        }
+    return sum / count;
+}
+
+// The viewer on a short game in the program's own scene, paused on one of its positions with the
+// captions off: frames with the board marks on and off (M).
+class MarksFrameTest : public FrameTest {
+protected:
+    // The game of the moves (from the FEN, if one is given), paused at its end, or at its start.
+    void Open(const std::string& fen, const std::string& moves, bool atStart = false)
+    {
+        std::string error;
+        ASSERT_TRUE(ReadGameText(fen, moves, game, error)) << error;
+        ASSERT_TRUE(PlanGame(game, plan, error)) << error;
+        viewer = std::make_unique<CViewer>(scene, game, plan);
+        viewer->showCaptions = false;
+        viewer->replay.TogglePause();
+        if (atStart)
+            viewer->replay.Start();
+        else
+            viewer->replay.End();
+        scene.fps = 60.0f;
+    }
+
+    Image ViewerFrame()
+    {
+        viewer->Render();
+        lastFrame = Image{ReadFramePixels()};
+        return lastFrame;
+    }
+
+    // The square's outline on screen, its corners in order round it.
+    std::vector<ScreenPoint> Outline(int row, char column) const
+    {
+        float x = 0, z = 0;
+        C3DObject::SquareToWorld(row, column, x, z);
+        const float h = C3DObject::kHalfSquare;
+        return {ProjectExactly(CVector3(x - h, 0, z - h)), ProjectExactly(CVector3(x - h, 0, z + h)),
+                ProjectExactly(CVector3(x + h, 0, z + h)), ProjectExactly(CVector3(x + h, 0, z - h))};
+    }
+
+    // The point `inset` units inside the square's corner nearest the eye: a piece standing on the
+    // square hides its centre, not that corner.
+    Pixel NearCorner(int row, char column, float inset) const
+    {
+        float x = 0, z = 0;
+        C3DObject::SquareToWorld(row, column, x, z);
+        const CMatrix4 eye = scene.cameraView.RigidInverse();
+        const float reach = C3DObject::kHalfSquare - inset;
+        return Project(CVector3(x + std::copysign(reach, eye.Data()[12] - x), 0,
+                                z + std::copysign(reach, eye.Data()[14] - z)));
+    }
+
+    PgnGame game;
+    std::vector<PlyPlan> plan;
+    std::unique_ptr<CViewer> viewer;
+};
+
+struct MoveMarkCase {
+    const char* name;
+    const char* moves;
+    float yaw;
+    float pitch;
+    float distance;
+};
+
+void PrintTo(const MoveMarkCase& c, std::ostream* os) { *os << c.name; }
+
+// Yaw 90 looks from White's side, 270 from Black's; pitch 90 from straight above.
+const MoveMarkCase kMoveMarkCases[] = {
+    {"knight g1 f3 from White's side", "1. e4 e5 2. Nf3", 90, 40, 30},
+    {"castling from Black's side", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O", 270, 40, 30},
+    {"en passant from above", "1. e4 a6 2. e5 d5 3. exd6", 90, 90, 30},
+    {"a black move seen low from the side", "1. e4 Nf6", 10, 20, 30},
+};
+
+class MoveMarksFrameTest : public MarksFrameTest, public ::testing::WithParamInterface<MoveMarkCase> {};
+
+// Marks on and off differ on the last move's two squares and nowhere else; with the pieces standing, the
+// piece on the target square stands over its mark; with every piece hidden the two squares are tinted whole.
+TEST_P(MoveMarksFrameTest, TintOnlyTheLastMovesTwoSquares)
+{
+    const MoveMarkCase& c = GetParam();
+    Open("", c.moves);
+    LookFrom(c.yaw, c.pitch, c.distance);
+    const std::vector<SquareMark> marks = MarksAfter(game, game.plies.size());
+    ASSERT_EQ(marks.size(), 2u);
+    std::vector<std::vector<ScreenPoint>> outlines;
+    for (const SquareMark& mark : marks) {
+        outlines.push_back(Outline(mark.row, mark.column));
+        for (const ScreenPoint& corner : outlines.back())
+            ASSERT_TRUE(Inside(Pixel{static_cast<int>(corner.x), static_cast<int>(corner.y)}));
+    }
+    float targetX = 0, targetZ = 0;
+    C3DObject::SquareToWorld(marks[1].row, marks[1].column, targetX, targetZ);
+    const Pixel pieceOnTarget = Project(CVector3(targetX, 1.0f, targetZ));
+
+    for (const bool pieces : {true, false}) {
+        SCOPED_TRACE(pieces ? "the pieces standing" : "every piece hidden");
+        if (!pieces)
+            ShowOnly(nullptr);
+        ViewerFrame();  // the sky box settles to its lasting brightness
+        const Image on = ViewerFrame();
+        viewer->OnKey('m');
+        const Image off = ViewerFrame();
+        viewer->OnKey('m');
+
+        // Pixels whose centre lies within 1.5 pixels of an outline may go either way.
+        int changedOutside = 0;
+        std::vector<int> inner(marks.size()), changedInner(marks.size());
+        for (int y = 0; y < kWindowHeight; ++y)
+            for (int x = 0; x < kWindowWidth; ++x) {
+                const bool changed = ColourChange(on, off, Pixel{x, y}) > 0;
+                bool near = false;
+                for (size_t k = 0; k < marks.size(); ++k) {
+                    const double depth = DepthInside(outlines[k], x + 0.5, y + 0.5);
+                    near = near || depth > -1.5;
+                    if (depth > 1.5) {
+                        ++inner[k];
+                        changedInner[k] += changed ? 1 : 0;
+                    }
+                }
+                changedOutside += changed && !near ? 1 : 0;
+            }
+        EXPECT_EQ(changedOutside, 0) << "pixels changed off the two squares";
+        for (size_t k = 0; k < marks.size(); ++k) {
+            const double share = static_cast<double>(changedInner[k]) / inner[k];
+            SCOPED_TRACE(std::string(1, marks[k].column) + std::to_string(marks[k].row));
+            ASSERT_GT(inner[k], 200);
+            if (pieces)
+                EXPECT_GT(share, 0.2) << "the square's pixels that a piece does not hide are tinted";
+            else
+                EXPECT_GT(share, 0.999) << "the empty square is tinted whole";
+        }
+        if (pieces) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    EXPECT_EQ(ColourChange(on, off, Pixel{pieceOnTarget.x + dx, pieceOnTarget.y + dy}), 0)
+                        << "the piece on the target square stands over the mark";
+                }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MoveMarksFrameTest, ::testing::ValuesIn(kMoveMarkCases), ByName());
+
+struct KingMarkCase {
+    const char* name;
+    const char* fen;
+    const char* moves;
+    bool atStart;
+    int row;
+    char column;
+    SquareTint tint;
+};
+
+void PrintTo(const KingMarkCase& c, std::ostream* os) { *os << c.name; }
+
+const KingMarkCase kKingMarkCases[] = {
+    {"check after 2. Bb5+", "", "1. e4 d5 2. Bb5+", false, 8, 'e', SquareTint::Check},
+    {"check in the set-up start", "4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", "1... Kd7", true, 8, 'e', SquareTint::Check},
+    {"mate after 3. Qh5#", "", "1. e4 f6 2. d4 g5 3. Qh5#", false, 8, 'e', SquareTint::Mate},
+    {"mate after 2... Qh4#", "", "1. f3 e5 2. g4 Qh4#", false, 1, 'e', SquareTint::Mate},
+};
+
+class KingMarkFrameTest : public MarksFrameTest, public ::testing::WithParamInterface<KingMarkCase> {};
+
+// The king's square turns red where the king leaves it visible; a mated king's red is darker than the
+// red of a check on the same square.
+TEST_P(KingMarkFrameTest, TintsTheKingsSquareRed)
+{
+    const KingMarkCase& c = GetParam();
+    Open(c.fen, c.moves, c.atStart);
+    ASSERT_TRUE(scene.squareMarks.empty()) << "the viewer hands the hub its marks as it draws";
+    LookFrom(90, 65, 30);
+    const Pixel corner = NearCorner(c.row, c.column, 0.25f);
+    ASSERT_TRUE(Inside(corner));
+
+    ViewerFrame();
+    const Image on = ViewerFrame();
+    ASSERT_FALSE(scene.squareMarks.empty());
+    EXPECT_TRUE(scene.squareMarks.back() == (SquareMark{c.row, c.column, c.tint}));
+    viewer->OnKey('m');
+    const Image off = ViewerFrame();
+    EXPECT_GT(Redness(on, corner), 100.0f);
+    EXPECT_GT(Redness(on, corner), Redness(off, corner) + 60.0f);
+
+    scene.squareMarks = {SquareMark{c.row, c.column, SquareTint::Check}};
+    scene.Render();
+    const Image check = Image{ReadFramePixels()};
+    if (c.tint == SquareTint::Mate)
+        EXPECT_LT(on.Luminance(corner.x, corner.y, 1), check.Luminance(corner.x, corner.y, 1) - 20.0f)
+            << "mate darker than check";
+    else
+        EXPECT_EQ(ColourChange(on, check, corner), 0) << "the check's own red";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kings, KingMarkFrameTest, ::testing::ValuesIn(kKingMarkCases), ByName());
+
+} // namespace

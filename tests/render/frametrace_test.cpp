@@ -1,11 +1,12 @@
-// One frame of the real program recorded with apitrace: the GL calls of its passes in order, with
-// their key arguments.
+// One frame of the real program recorded with apitrace, plain and as the viewer with the board marks:
+// the GL calls of its passes in order, with their key arguments.
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -167,41 +168,112 @@ int SwapsRecorded(const std::string& trace)
     return count.empty() ? 0 : std::stoi(count);
 }
 
-} // namespace
-
-TEST(FrameTraceTest, RecordedFrameRunsThePassesInOrder)
+// The program run under apitrace in the runnable folder with the arguments; after a few frames the keys
+// (if any) are typed and a few frames more drawn, then ESC ends it. The calls of its last whole frame.
+std::vector<std::string> TraceLastFrame(const std::vector<std::string>& arguments, const std::string& keys)
 {
     const ScopedTempDir temp("quillmoor-trace");
     const std::string& folder = temp.path;
     const std::string trace = folder + "/frame.trace";
     XServer x(1024, 768);
     {
-        RunningProcess program({"apitrace", "trace", "--output=" + trace, QUILLMOOR_BINARY}, QUILLMOOR_RUN_DIR,
-                               {x.DisplayEnv()});
+        std::vector<std::string> argv = {"apitrace", "trace", "--output=" + trace, QUILLMOOR_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        RunningProcess program(argv, QUILLMOOR_RUN_DIR, {x.DisplayEnv()});
         const std::string window = x.WaitForWindow("Quillmoor", 60);
-        ASSERT_FALSE(window.empty());
+        EXPECT_FALSE(window.empty());
+        if (window.empty())
+            return {};
         // A few frames: the trace is written as the program goes, so count its swaps. A slow build (the
         // sanitizers) on a busy machine takes far longer per frame than a plain one.
-        for (int waited = 0; waited < 120 && SwapsRecorded(trace) < 3; ++waited)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto drawFrames = [&](int count) {
+            const int target = SwapsRecorded(trace) + count;
+            for (int waited = 0; waited < 120 && SwapsRecorded(trace) < target; ++waited)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        };
+        drawFrames(3);
+        if (!keys.empty()) {
+            x.Run("xdotool windowfocus " + window + " key " + keys);
+            drawFrames(3);
+        }
         x.Run("xdotool windowfocus " + window + " key Escape");
         EXPECT_EQ(program.Wait(60).exitStatus, 0);
     }
     Shell("apitrace dump --call-nos=no --color=never " + trace + " > " + folder + "/frame.txt");
-    const std::vector<std::string> frame = LastFrame(Lines(ReadFile(folder + "/frame.txt")));
-    ASSERT_FALSE(frame.empty()) << "fewer than two frames recorded";
+    return LastFrame(Lines(ReadFile(folder + "/frame.txt")));
+}
 
+void ExpectCallsInOrder(const std::vector<std::string>& frame, const std::vector<std::string>& calls)
+{
     size_t at = 0;
-    for (const std::string& call : kFrame) {
+    for (const std::string& call : calls) {
         while (at < frame.size() && !Matches(frame[at], call))
             ++at;
         ASSERT_LT(at, frame.size()) << "not found in order: " << call;
         ++at;
     }
-    // The program is made current once and released once: the shadow pass, the stencil marking, the
-    // sky box and the read-out draw with the fixed-function pipeline.
-    int programSwitches = 0;
+}
+
+int ProgramSwitches(const std::vector<std::string>& frame)
+{
+    int switches = 0;
     for (const std::string& call : frame)
-        programSwitches += Matches(call, "glUseProgram(") ? 1 : 0;
-    EXPECT_EQ(programSwitches, 2);
+        switches += Matches(call, "glUseProgram(") ? 1 : 0;
+    return switches;
+}
+
+// The viewer's frame: the frame above with the square marks between the board and the pieces.
+std::vector<std::string> ViewerFrameWithMarks()
+{
+    const std::vector<std::string> markPass = {
+        "glUseProgram(program = 0)",
+        "glDisable(cap = GL_LIGHTING)",
+        "glDisable(cap = GL_TEXTURE_2D)",
+        "glEnable(cap = GL_BLEND)",
+        "glBlendFunc(sfactor = GL_SRC_ALPHA, dfactor = GL_ONE_MINUS_SRC_ALPHA)",
+        "glDepthMask(flag = GL_FALSE)",
+        "glEnable(cap = GL_POLYGON_OFFSET_FILL)",
+        "glPolygonOffset(factor = -1, units = -2)",
+        "glPushAttrib(mask = GL_CURRENT_BIT)",
+        "glBegin(mode = GL_QUADS)",
+        "glColor4fv(v = {0.61, 0.78, 0, 0.5})",
+        "glVertex3f(",
+        "glEnd()",
+        "glPopAttrib()",
+        "glPolygonOffset(factor = 0, units = 0)",
+        "glDisable(cap = GL_POLYGON_OFFSET_FILL)",
+        "glDepthMask(flag = GL_TRUE)",
+        "glDisable(cap = GL_BLEND)",
+        "glEnable(cap = GL_TEXTURE_2D)",
+        "glEnable(cap = GL_LIGHTING)",
+        "glUseProgram(program = ",
+    };
+    std::vector<std::string> calls = kFrame;
+    // The board pass ends by turning blending off.
+    const auto boardPassEnd = std::find(calls.begin(), calls.end(), "glDisable(cap = GL_BLEND)");
+    calls.insert(boardPassEnd + 1, markPass.begin(), markPass.end());
+    return calls;
+}
+
+} // namespace
+
+TEST(FrameTraceTest, RecordedFrameRunsThePassesInOrder)
+{
+    const std::vector<std::string> frame = TraceLastFrame({}, "");
+    ASSERT_FALSE(frame.empty()) << "fewer than two frames recorded";
+    ExpectCallsInOrder(frame, kFrame);
+    // The program is made current once and released once: the shadow pass, the stencil marking, the
+    // sky box and the read-out draw with the fixed-function pipeline. (No square marks: they would
+    // release it and make it current once more.)
+    EXPECT_EQ(ProgramSwitches(frame), 2);
+}
+
+// The viewer at a game's final position (End): the last move's squares are tinted in a pass of their own
+// between the board and the pieces, drawn without the program.
+TEST(FrameTraceTest, ViewerFrameTintsTheSquaresBetweenTheBoardAndThePieces)
+{
+    const std::vector<std::string> frame = TraceLastFrame({QUILLMOOR_FIXTURE_DIR "/pgn/viewer-game.pgn"}, "End");
+    ASSERT_FALSE(frame.empty()) << "fewer than two frames recorded";
+    ExpectCallsInOrder(frame, ViewerFrameWithMarks());
+    EXPECT_EQ(ProgramSwitches(frame), 4);
 }
