@@ -191,8 +191,10 @@ const std::vector<std::string>& CCaptions::KeyLines()
         "Right  next move        Left  back one move",
         "Home  start               End  final position",
         "+ / -  speed x2 / half (1/4 to 16)",
+        "W  White's view   B  Black's view   T  from above",
         "R  camera turn on/off   mouse drag  orbit   wheel  zoom",
-        "F  frame rate   C  print the position (FEN)",
+        "M  board marks on/off   F  frame rate",
+        "C  print the position (FEN)",
         "H or F1  this list   F2  full screen   ESC  quit",
     };
     return lines;

@@ -283,6 +283,18 @@ TEST(ViewerKeysTest, SetViewsSwingTheStillCameraThere)
     ExpectPose(camera, ViewPose(SetView::White));
 }
 
+// The key list (H, F1) names every key the viewer takes, the set views' and the marks' among them.
+TEST(ViewerKeysTest, TheKeyListNamesEveryKey)
+{
+    std::string list;
+    for (const std::string& line : CCaptions::KeyLines())
+        list += "   " + line + "   ";
+    for (const char* key : {"Space", "Right", "Left", "Home", "End", "+ / -", "W", "B", "T", "R", "mouse drag",
+                            "wheel", "M", "F", "C", "H or F1", "F2", "ESC"}) {
+        EXPECT_NE(list.find("   " + std::string(key) + "  "), std::string::npos) << key << " in\n" << list;
+    }
+}
+
 // --view, --turn and --speed as the viewer takes them.
 TEST(ViewerKeysTest, StartsInTheSettingsViewTurnAndSpeed)
 {
