@@ -20,7 +20,7 @@ class CViewer {
 public:
     // The scene must be initialised; game and plan outlive the viewer. The camera stands still in the
     // settings' view unless they ask for the turn.
-    CViewer(CChessScene& scene, const PgnGame& game, const std::vector<PlyPlan>& plan,
+    CViewer(CChessScene& hub, const PgnGame& game, const std::vector<PlyPlan>& plan,
             const ViewerSettings& settings = {});
 
     // The camera's swing to a set view, if one is under way, then the replay's frame.
