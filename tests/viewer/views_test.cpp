@@ -136,14 +136,15 @@ TEST_P(SetViewTest, TheWholeBoardShowsAboveTheCaptions)
 
 INSTANTIATE_TEST_SUITE_P(
     Views, SetViewTest,
-    ::testing::Values(ViewCase{"white_4x3", SetView::White, SetView::White, 1024, 768, {"a1", "h1", "a8", "h8"}},
-                      ViewCase{"white_small_4x3", SetView::White, SetView::White, 480, 360, {"a1", "h1", "a8", "h8"}},
-                      ViewCase{"white_16x9", SetView::White, SetView::White, 1920, 1080, {"a1", "h1", "a8", "h8"}},
-                      ViewCase{"black_4x3", SetView::Black, SetView::White, 1024, 768, {"h8", "a8", "h1", "a1"}},
-                      ViewCase{"black_16x9", SetView::Black, SetView::White, 1280, 720, {"h8", "a8", "h1", "a1"}},
-                      ViewCase{"top_4x3", SetView::Top, SetView::White, 1024, 768, {"a1", "h1", "a8", "h8"}},
-                      ViewCase{"top_16x9", SetView::Top, SetView::White, 1920, 1080, {"a1", "h1", "a8", "h8"}},
-                      ViewCase{"top_for_black", SetView::Top, SetView::Black, 1024, 768, {"h8", "a8", "h1", "a1"}}),
+    ::testing::Values(
+        ViewCase{"white_4x3", SetView::White, SetView::White, 1024, 768, {"a1", "h1", "a8", "h8"}},
+        ViewCase{"white_small_4x3", SetView::White, SetView::White, 480, 360, {"a1", "h1", "a8", "h8"}},
+        ViewCase{"white_16x9", SetView::White, SetView::White, 1920, 1080, {"a1", "h1", "a8", "h8"}},
+        ViewCase{"black_4x3", SetView::Black, SetView::White, 1024, 768, {"h8", "a8", "h1", "a1"}},
+        ViewCase{"black_16x9", SetView::Black, SetView::White, 1280, 720, {"h8", "a8", "h1", "a1"}},
+        ViewCase{"top_4x3", SetView::Top, SetView::White, 1024, 768, {"a1", "h1", "a8", "h8"}},
+        ViewCase{"top_16x9", SetView::Top, SetView::White, 1920, 1080, {"a1", "h1", "a8", "h8"}},
+        ViewCase{"top_for_black", SetView::Top, SetView::Black, 1024, 768, {"h8", "a8", "h1", "a1"}}),
     ByName());
 
 struct FacingCase {
