@@ -330,8 +330,10 @@ void BM_LoadModel(benchmark::State& state)
     state.SetLabel(scenefacts::kModelFiles[state.range(0)].name);
 }
 
-// The viewer on the default game's final position (three caption lines: players, moves, result): its
-// frame without the captions, with them, and with the key list too. Run last: it moves the pieces.
+// The viewer on the default game's final position (three caption lines: players, moves, result; the last
+// move's two squares marked): its frame with no overlay, with the captions, with the key list too, with
+// the board marks alone, with the marks and the captions (what the viewer shows by default) and with all
+// of them. Run last: it moves the pieces.
 CViewer* ViewerAtTheEnd()
 {
     static PgnGame game;
@@ -354,19 +356,35 @@ CViewer* ViewerAtTheEnd()
     return viewer;
 }
 
+struct ViewerOverlay {
+    const char* label;
+    bool captions;
+    bool keys;
+    bool marks;
+};
+
+const ViewerOverlay kViewerOverlays[] = {
+    {"viewer frame, no captions", false, false, false},
+    {"viewer frame, captions", true, false, false},
+    {"viewer frame, captions and keys", true, true, false},
+    {"viewer frame, marks", false, false, true},
+    {"viewer frame, marks and captions", true, false, true},
+    {"viewer frame, marks, captions and keys", true, true, true},
+};
+
 void BM_ViewerFrame(benchmark::State& state)
 {
-    const int overlay = int(state.range(0));
+    const ViewerOverlay& overlay = kViewerOverlays[state.range(0)];
     CViewer* viewer = ViewerAtTheEnd();
     if (viewer == nullptr) {
         state.SkipWithError("no default game");
         return;
     }
     ResizeWindow(kWindowWidth, kWindowHeight);
-    viewer->showCaptions = overlay > 0;
-    viewer->captions.showKeys = overlay > 1;
-    const char* const labels[] = {"viewer frame, no captions", "viewer frame, captions", "viewer frame, captions and keys"};
-    TimeFrames(state, labels[overlay], Frame);
+    viewer->showCaptions = overlay.captions;
+    viewer->captions.showKeys = overlay.keys;
+    viewer->marks.shown = overlay.marks;
+    TimeFrames(state, overlay.label, Frame);
 }
 
 void RegisterAll()
@@ -392,7 +410,7 @@ void RegisterAll()
         ->DenseRange(0, scenefacts::kModelCount - 1)->Iterations(1)->UseRealTime()->Unit(kMillisecond);
     // The overlay's cost against the same frame without it.
     benchmark::RegisterBenchmark("ViewerFrame", BM_ViewerFrame)
-        ->Arg(0)->Arg(1)->Arg(2)->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
+        ->DenseRange(0, static_cast<int>(std::size(kViewerOverlays)) - 1)->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
 }
 
 // The real program, left running for a while in the runnable folder: its peak resident memory.
@@ -418,11 +436,14 @@ void PrintTable()
     const auto cpuFloor = table.find("cpu: floor 1024x768");
     if (cpuFrame != table.end() && cpuFloor != table.end() && cpuFloor->second > 0.0)
         table["ratio cpu: frame at rest / floor 1024x768"] = cpuFrame->second / cpuFloor->second;
-    const auto bare = table.find("viewer frame, no captions");
-    for (const char* overlay : {"viewer frame, captions", "viewer frame, captions and keys"}) {
-        const auto withOverlay = table.find(overlay);
-        if (bare != table.end() && withOverlay != table.end() && bare->second > 0.0)
-            table[std::string("ratio ") + overlay + " / none"] = withOverlay->second / bare->second;
+    // Wall time and, steadier on a machine shared with other work, CPU time.
+    for (const std::string prefix : {"", "cpu: "}) {
+        const auto bare = table.find(prefix + kViewerOverlays[0].label);
+        for (const ViewerOverlay& overlay : kViewerOverlays) {
+            const auto withOverlay = table.find(prefix + overlay.label);
+            if (&overlay != &kViewerOverlays[0] && bare != table.end() && withOverlay != table.end() && bare->second > 0.0)
+                table["ratio " + prefix + overlay.label + " / none"] = withOverlay->second / bare->second;
+        }
     }
     const auto small = table.find("frame 128x96");
     const auto smallFloor = table.find("floor 128x96");
