@@ -51,3 +51,34 @@ TEST(RecordPgnTest, WithoutAFontRecordsTheCaptionsInBitmapTextAndSaysSoOnce)
     EXPECT_LT(std::stod(Shell(band + "'%[fx:mean]' info:")), 0.35);
     EXPECT_GT(std::stod(Shell(band + "'%[fx:maxima]' info:")), 0.9);
 }
+
+// The recording is the viewer's picture, its board marks included: a game that ends in check ends on a
+// red square, the same game a move later (the check answered) on none.
+TEST(RecordPgnTest, RecordsTheBoardMarks)
+{
+    const struct {
+        const char* name;
+        const char* moves;
+        bool check;
+    } games[] = {
+        {"ending in check", "1. e4 d5 2. Bb5+", true},
+        {"the check answered", "1. e4 d5 2. Bb5+ c6", false},
+    };
+    for (const auto& game : games) {
+        SCOPED_TRACE(game.name);
+        const ScopedTempDir temp("quillmoor-record-marks");
+        const std::string& dir = temp.path;
+        WriteFile(dir + "/game.pgn", std::string("[White \"W\"]\n[Black \"B\"]\n[Result \"*\"]\n\n") + game.moves + " *\n");
+        const ProcessResult result = RunProcess(
+            {QUILLMOOR_RECORD_BINARY, "--size=640x480", "--speed=16", "--png=frames", "game.pgn"}, dir, {"DISPLAY="}, 300);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const std::string frames = Shell("ls " + dir + "/frames | wc -l");
+        const std::string last = dir + "/frames/frame-" + Shell("printf %06d " + frames) + ".png";
+        const int red = std::stoi(Shell("convert " + last + " -fx '(r > 0.67 && g < 0.3 && b < 0.3) ? 1 : 0' " +
+                                        "-format '%[fx:round(mean * w * h)]' info:"));
+        if (game.check)
+            EXPECT_GT(red, 40) << "pixels of the king's red square";
+        else
+            EXPECT_LT(red, 5) << "red pixels";
+    }
+}
