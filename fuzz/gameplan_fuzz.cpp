@@ -22,7 +22,7 @@ constexpr float kFramesPerSecond = 5.0f;
 constexpr int kMaxFrames = 5000;
 
 PlaybackBoard* board = nullptr;
-std::vector<C3DObject> startingPieces; // white list, then black list
+std::vector<C3DObject> startingPieces;  // white list, then black list
 
 std::vector<C3DObject*> AllPieces()
 {
@@ -46,7 +46,7 @@ void Fail(const char* what, int frame)
 }
 
 struct Attempt {
-    long consumed = 0; // bytes one read attempt takes from this offset
+    long consumed = 0;  // bytes one read attempt takes from this offset
     bool isMove = false;
     int row = 0;
     char column = 0;
@@ -69,7 +69,7 @@ Attempt OneAttempt(const uint8_t* data, size_t size, long offset)
     return attempt;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -25,7 +25,7 @@ namespace {
 std::unique_ptr<ScopedTempDir> folder;
 std::string modelPath;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Lib3dsFile* file = lib3ds_file_load(modelPath.c_str());
     if (!file)
         return 0;
-    C3DModel model; // takes the file over and frees it
+    C3DModel model;  // takes the file over and frees it
     model.Build(file, modelPath.c_str());
     const std::vector<int>& drawList = *model.GetDrawList();
     for (size_t i = 0; i + 2 < drawList.size(); i += 3) {

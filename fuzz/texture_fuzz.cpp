@@ -24,13 +24,13 @@ namespace {
 const char* const kExtensions[] = {"png", "bmp", "tga", "jpg", "pcx", "gif", "dds", "tif", "psd", "ppm"};
 constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
 
-std::unique_ptr<ScopedTempDir> folder; // made at set-up, removed at exit
-ImageDecoderSession* decoding = nullptr; // ended (and its child reaped) at exit
+std::unique_ptr<ScopedTempDir> folder;    // made at set-up, removed at exit
+ImageDecoderSession* decoding = nullptr;  // ended (and its child reaped) at exit
 
 // Inputs per extension and how each ended, printed at exit: what a run covered, format by format.
 enum Outcome { kTextured, kMissing, kCrashed, kTooLarge, kTimedOut, kNotRegular, kOutcomeCount };
-const char* const kOutcomeNames[kOutcomeCount] = {"textured", "missing", "crashed", "too large", "timed out",
-                                                  "no regular file"};
+const char* const kOutcomeNames[kOutcomeCount] = {"textured",  "missing",   "crashed",
+                                                  "too large", "timed out", "no regular file"};
 unsigned long outcomes[kExtensionCount][kOutcomeCount];
 
 Outcome OutcomeOf(int result, const std::string& why)
@@ -57,13 +57,17 @@ void PrintOutcomes()
             total += count;
         std::fprintf(stderr, "  %s %lu:", kExtensions[e], total);
         for (int o = 0; o < kOutcomeCount; ++o)
-            std::fprintf(stderr, " %s %lu%s", kOutcomeNames[o], outcomes[e][o], o + 1 < kOutcomeCount ? "," : "\n");
+            std::fprintf(stderr, " %s %lu%s", kOutcomeNames[o], outcomes[e][o],
+                         o + 1 < kOutcomeCount ? "," : "\n");
     }
 }
 
-void EndDecoding() { delete decoding; }
+void EndDecoding()
+{
+    delete decoding;
+}
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -44,7 +44,7 @@ void MotionCallback(int x, int y)
     viewer->OnMotion(x, y);
 }
 
-} // namespace
+}  // namespace
 
 void StartFrameTimer()
 {

@@ -6,8 +6,8 @@
 #include <string>
 
 struct GLWindow {
-    int id = 0;              // GLUT's window id
-    unsigned glewStatus = 0; // GLEW_OK (0) when GLEW could start, otherwise its error code
+    int id = 0;               // GLUT's window id
+    unsigned glewStatus = 0;  // GLEW_OK (0) when GLEW could start, otherwise its error code
     bool Ready() const { return glewStatus == 0; }
     std::string GlewError() const;  // GLEW's own words for glewStatus
 };

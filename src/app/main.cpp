@@ -31,8 +31,7 @@
 namespace {
 
 const ProgramHelp kHelp = {
-    "quillmoor",
-    "usage: quillmoor [options] [GAME.pgn]\n",
+    "quillmoor", "usage: quillmoor [options] [GAME.pgn]\n",
     "Replays a game of chess in 3D. Without arguments: the plain replay of gameplan.txt in the working\n"
     "folder. With a PGN file: the viewer of its first game (keys: H or F1 in the window).\n"
     "  -g, --game=N     replay game N of the file (from 1; default 1)\n"
@@ -144,7 +143,7 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -24,4 +24,4 @@ constexpr float kLightSpecular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kLitPassAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 constexpr float kLitPassBright[4] = {2.0f, 2.0f, 2.0f, 1.0f};
 
-} // namespace scenefacts
+}  // namespace scenefacts

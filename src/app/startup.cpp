@@ -27,7 +27,7 @@ void PrintVersions(CChessScene& scene)
     scene.SetupShaders();
 }
 
-} // namespace
+}  // namespace
 
 void PrefetchSceneTextures()
 {

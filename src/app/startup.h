@@ -6,9 +6,9 @@
 class CChessScene;
 
 struct SceneStartup {
-    bool shadowsReady = false;  // false: the shadow framebuffer is not complete (the frames lack shadows)
-    double shaderSeconds = 0.0; // building the shader program
-    double initSeconds = 0.0;   // game plan, models, textures, shadow resources
+    bool shadowsReady = false;   // false: the shadow framebuffer is not complete (the frames lack shadows)
+    double shaderSeconds = 0.0;  // building the shader program
+    double initSeconds = 0.0;    // game plan, models, textures, shadow resources
 };
 
 // Within an image decoder session (model/imagedecoder.h), has the decoder start on every texture of the

@@ -60,7 +60,7 @@ std::string PlatformPath(std::string mapped)
     return mapped;
 }
 
-} // namespace
+}  // namespace
 
 int CChessScene::SetupBoard()
 {

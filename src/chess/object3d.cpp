@@ -16,7 +16,7 @@ constexpr double kBoardHalf = 9.9;
 
 constexpr float kGlideSpeed = 1.0f;  // world units per second
 constexpr float kSnapDistance = 0.1f;
-constexpr double kShrinkSpeed = 0.5; // scale units per second
+constexpr double kShrinkSpeed = 0.5;  // scale units per second
 
 // Interleaved vertex of the model loader: position, normal, three texture coordinates.
 constexpr GLsizei kVertexStride = 36;
@@ -38,11 +38,17 @@ float SquareCoordinate(double index)
     return static_cast<float>(index * kBoardSize / 8 - kBoardHalf + C3DObject::kHalfSquare);
 }
 
-} // namespace
+}  // namespace
 
-C3DObject::C3DObject() { Reset(); }
+C3DObject::C3DObject()
+{
+    Reset();
+}
 
-C3DObject::C3DObject(C3DModel* m) : model(m) { Reset(); }
+C3DObject::C3DObject(C3DModel* m) : model(m)
+{
+    Reset();
+}
 
 int C3DObject::Reset()
 {

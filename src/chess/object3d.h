@@ -8,9 +8,9 @@ class C3DModel;
 
 // Draw flags.
 enum {
-    DRAW_TEXTURED = 1,   // bind each mesh's texture
-    DRAW_WITH_BOARD = 2, // read only by the hub's DrawPieces: draw the board first
-    DRAW_MIRRORED = 4,   // reflect through the board plane y = 0
+    DRAW_TEXTURED = 1,    // bind each mesh's texture
+    DRAW_WITH_BOARD = 2,  // read only by the hub's DrawPieces: draw the board first
+    DRAW_MIRRORED = 4,    // reflect through the board plane y = 0
 };
 
 class C3DObject {
@@ -21,7 +21,11 @@ public:
     int Reset();
     // Puts the object on the square's centre at once; the height is kept.
     int PlaceAt(int row, char column);
-    int SetScale(float s) { scale = s; return 0; }
+    int SetScale(float s)
+    {
+        scale = s;
+        return 0;
+    }
     // Takes the square at once and starts a glide there; Animate moves the object.
     int MoveTo(int row, char column);
     // True only for a visible object on that square (a shrinking one included).

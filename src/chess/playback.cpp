@@ -21,7 +21,7 @@ bool AnimateAll(const std::list<C3DObject*>& pieces, float fps)
     return moved;
 }
 
-} // namespace
+}  // namespace
 
 int CChessScene::Update(float frameRate)
 {

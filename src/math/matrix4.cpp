@@ -42,10 +42,12 @@ CMatrix4 CMatrix4::Multiply(const CMatrix4& a, const CMatrix4& b)
 CMatrix4 CMatrix4::RigidInverse() const
 {
     float temp[16];
-    // Transpose of the rotation block.
+    // Transpose of the rotation block, written as the matrix's rows (kept so by clang-format off).
+    // clang-format off
     temp[0] = m[0];  temp[1] = m[4];  temp[2] = m[8];
     temp[4] = m[1];  temp[5] = m[5];  temp[6] = m[9];
     temp[8] = m[2];  temp[9] = m[6];  temp[10] = m[10];
+    // clang-format on
     temp[3] = temp[7] = temp[11] = 0.0f;
     const float tx = m[12], ty = m[13], tz = m[14];
     for (int i = 0; i < 3; ++i)
@@ -60,18 +62,22 @@ void CMatrix4::SetRotation(int axis, float angle)
     const float s = std::sin(angle);
     SetIdentity();
     switch (axis) {
+    // clang-format off
     case 0: m[5] = c; m[6] = s; m[9] = -s; m[10] = c; break;
     case 1: m[0] = c; m[2] = -s; m[8] = s; m[10] = c; break;
     case 2: m[0] = c; m[1] = s; m[4] = -s; m[5] = c; break;
+    // clang-format on
     default: break;
     }
 }
 
 void CMatrix4::SetRotationPart(const float values[9])
 {
+    // clang-format off
     m[0] = values[0]; m[1] = values[1]; m[2] = values[2];
     m[4] = values[3]; m[5] = values[4]; m[6] = values[5];
     m[8] = values[6]; m[9] = values[7]; m[10] = values[8];
+    // clang-format on
     m[15] = 1.0f;
 }
 

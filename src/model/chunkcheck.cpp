@@ -15,15 +15,15 @@
 namespace {
 
 const std::size_t kHeader = 6;
-const std::size_t kNameLimit = 64; // lib3ds's name buffers; it refuses longer names anyway
+const std::size_t kNameLimit = 64;  // lib3ds's name buffers; it refuses longer names anyway
 const std::size_t kMorphNameLimit = 11;
-const unsigned kNormalsPerPoint = 128; // lib3ds's per-point normal array in lib3ds_mesh_calculate_normals
+const unsigned kNormalsPerPoint = 128;  // lib3ds's per-point normal array in lib3ds_mesh_calculate_normals
 
 struct Chunk {
     unsigned id;
-    std::size_t start; // header
-    std::size_t data;  // first byte after the header
-    std::size_t end;   // one past the last byte
+    std::size_t start;  // header
+    std::size_t data;   // first byte after the header
+    std::size_t end;    // one past the last byte
 };
 
 // A whole 3DS file, a material library or a project file.
@@ -36,15 +36,22 @@ bool IsMainChunk(unsigned id)
 bool IsTextureMap(unsigned id)
 {
     switch (id) {
-    case LIB3DS_MAT_TEXMAP: case LIB3DS_MAT_TEXMASK:
-    case LIB3DS_MAT_TEX2MAP: case LIB3DS_MAT_TEX2MASK:
-    case LIB3DS_MAT_OPACMAP: case LIB3DS_MAT_OPACMASK:
-    case LIB3DS_MAT_BUMPMAP: case LIB3DS_MAT_BUMPMASK:
-    case LIB3DS_MAT_SPECMAP: case LIB3DS_MAT_SPECMASK:
-    case LIB3DS_MAT_SHINMAP: case LIB3DS_MAT_SHINMASK:
-    case LIB3DS_MAT_SELFIMAP: case LIB3DS_MAT_SELFIMASK:
-    case LIB3DS_MAT_REFLMAP: case LIB3DS_MAT_REFLMASK:
-        return true;
+    case LIB3DS_MAT_TEXMAP:
+    case LIB3DS_MAT_TEXMASK:
+    case LIB3DS_MAT_TEX2MAP:
+    case LIB3DS_MAT_TEX2MASK:
+    case LIB3DS_MAT_OPACMAP:
+    case LIB3DS_MAT_OPACMASK:
+    case LIB3DS_MAT_BUMPMAP:
+    case LIB3DS_MAT_BUMPMASK:
+    case LIB3DS_MAT_SPECMAP:
+    case LIB3DS_MAT_SPECMASK:
+    case LIB3DS_MAT_SHINMAP:
+    case LIB3DS_MAT_SHINMASK:
+    case LIB3DS_MAT_SELFIMAP:
+    case LIB3DS_MAT_SELFIMASK:
+    case LIB3DS_MAT_REFLMAP:
+    case LIB3DS_MAT_REFLMASK: return true;
     }
     return false;
 }
@@ -53,11 +60,18 @@ bool IsTextureMap(unsigned id)
 bool HoldsValueChunks(unsigned id)
 {
     switch (id) {
-    case LIB3DS_AMBIENT_LIGHT: case LIB3DS_SOLID_BGND: case LIB3DS_DEFAULT_VIEW:
-    case LIB3DS_MAT_AMBIENT: case LIB3DS_MAT_DIFFUSE: case LIB3DS_MAT_SPECULAR:
-    case LIB3DS_MAT_SHININESS: case LIB3DS_MAT_SHIN2PCT: case LIB3DS_MAT_TRANSPARENCY:
-    case LIB3DS_MAT_XPFALL: case LIB3DS_MAT_REFBLUR: case LIB3DS_MAT_SELF_ILPCT:
-        return true;
+    case LIB3DS_AMBIENT_LIGHT:
+    case LIB3DS_SOLID_BGND:
+    case LIB3DS_DEFAULT_VIEW:
+    case LIB3DS_MAT_AMBIENT:
+    case LIB3DS_MAT_DIFFUSE:
+    case LIB3DS_MAT_SPECULAR:
+    case LIB3DS_MAT_SHININESS:
+    case LIB3DS_MAT_SHIN2PCT:
+    case LIB3DS_MAT_TRANSPARENCY:
+    case LIB3DS_MAT_XPFALL:
+    case LIB3DS_MAT_REFBLUR:
+    case LIB3DS_MAT_SELF_ILPCT: return true;
     }
     return false;
 }
@@ -67,7 +81,9 @@ std::size_t FixedDataBeforeChildren(unsigned id)
 {
     switch (id) {
     case LIB3DS_V_GRADIENT: return 4;  // the midpoint
-    case LIB3DS_FOG: case LIB3DS_LAYER_FOG: case LIB3DS_DISTANCE_CUE: return 16;
+    case LIB3DS_FOG:
+    case LIB3DS_LAYER_FOG:
+    case LIB3DS_DISTANCE_CUE: return 16;
     case LIB3DS_VIEWPORT_LAYOUT: return 14;
     case LIB3DS_N_DIRECT_LIGHT: return 12;  // position
     case LIB3DS_DL_SPOTLIGHT: return 20;    // target, hotspot, falloff
@@ -223,7 +239,7 @@ private:
                 return Fail(parent, "a chunk header at byte " + std::to_string(at) + " runs past its end");
             const std::size_t length = Dword(at + 2);
             const Chunk child{Word(at), at, at + kHeader, at + length};
-            if (child.id == 0) // lib3ds stops reading the list here
+            if (child.id == 0)  // lib3ds stops reading the list here
                 return true;
             if (length < kHeader)
                 return Fail(child, "length " + std::to_string(length) + " is shorter than a chunk header");
@@ -426,7 +442,7 @@ private:
         unsigned faces = 0;
         if (!CountedList(list, "face", 8, &faces))
             return false;
-        if (faces == 0) // lib3ds reads no material groups then
+        if (faces == 0)  // lib3ds reads no material groups then
             return true;
         return Children(list, list.data + 2 + 8 * std::size_t(faces), [this, faces](const Chunk& c) {
             std::size_t next = 0;
@@ -434,9 +450,10 @@ private:
             case LIB3DS_MSH_MAT_GROUP: return MaterialGroup(c, faces);
             case LIB3DS_SMOOTH_GROUP:
                 if (4 * std::size_t(faces) > c.end - c.data)
-                    return Fail(c, "the smoothing groups of " + std::to_string(faces) + " faces do not fit the chunk");
+                    return Fail(c, "the smoothing groups of " + std::to_string(faces) +
+                                       " faces do not fit the chunk");
                 return true;
-            case LIB3DS_MSH_BOXMAP: // six names
+            case LIB3DS_MSH_BOXMAP:  // six names
                 next = c.data;
                 for (int i = 0; i < 6; ++i)
                     if (!Name(c, next, kNameLimit, &next))
@@ -486,7 +503,7 @@ private:
         unsigned nodesRead = 0;
         return Children(keyframes, keyframes.data, [&](const Chunk& c) {
             std::size_t next = 0;
-            if (c.id == LIB3DS_KFHDR) // header: revision, scene name, frame count
+            if (c.id == LIB3DS_KFHDR)  // header: revision, scene name, frame count
                 return Fixed(c, 2, &next) && Name(c, next, 13, &next);
             if (c.id >= LIB3DS_AMBIENT_NODE_TAG && c.id <= LIB3DS_SPOTLIGHT_NODE_TAG)
                 return Node(c, nodesRead++);
@@ -518,10 +535,14 @@ private:
                 return true;
             case LIB3DS_INSTANCE_NAME: return Name(c, c.data, kNameLimit, &next);
             // Each key's value: a vector, a rotation (angle and axis), one float, or nothing (a switch).
-            case LIB3DS_POS_TRACK_TAG: case LIB3DS_SCL_TRACK_TAG: case LIB3DS_COL_TRACK_TAG: return Track(c, 12);
+            case LIB3DS_POS_TRACK_TAG:
+            case LIB3DS_SCL_TRACK_TAG:
+            case LIB3DS_COL_TRACK_TAG: return Track(c, 12);
             case LIB3DS_ROT_TRACK_TAG: return Track(c, 16);
-            case LIB3DS_FOV_TRACK_TAG: case LIB3DS_ROLL_TRACK_TAG:
-            case LIB3DS_HOT_TRACK_TAG: case LIB3DS_FALL_TRACK_TAG: return Track(c, 4);
+            case LIB3DS_FOV_TRACK_TAG:
+            case LIB3DS_ROLL_TRACK_TAG:
+            case LIB3DS_HOT_TRACK_TAG:
+            case LIB3DS_FALL_TRACK_TAG: return Track(c, 4);
             case LIB3DS_HIDE_TRACK_TAG: return Track(c, 0);
             case LIB3DS_MORPH_TRACK_TAG:
                 return node.id == LIB3DS_OBJECT_NODE_TAG ? MorphTrack(c, &morphKeys) : Skip(c);
@@ -551,7 +572,7 @@ private:
     bool Track(const Chunk& track, std::size_t valueSize, bool names = false)
     {
         std::size_t at = 0;
-        if (!Fixed(track, 14, &at)) // flags, two unused words, key count
+        if (!Fixed(track, 14, &at))  // flags, two unused words, key count
             return false;
         const long keys = long(int(Dword(track.data + 10)));
         for (long k = 0; k < keys; ++k) {
@@ -581,7 +602,7 @@ private:
     NodeTree nodes;
 };
 
-} // namespace
+}  // namespace
 
 bool CheckChunks(const unsigned char* bytes, std::size_t size, ChunkFault* fault)
 {

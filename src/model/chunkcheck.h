@@ -6,9 +6,9 @@
 #include <string>
 
 struct ChunkFault {
-    unsigned id = 0;          // the chunk at fault (0 when the file holds no chunk at all)
-    std::size_t offset = 0;   // the byte where that chunk starts
-    std::string problem;      // what is wrong, e.g. "point count 500 does not fit the chunk"
+    unsigned id = 0;         // the chunk at fault (0 when the file holds no chunk at all)
+    std::size_t offset = 0;  // the byte where that chunk starts
+    std::string problem;     // what is wrong, e.g. "point count 500 does not fit the chunk"
 };
 
 // Walks what lib3ds 1.3 reads of these bytes: every chunk inside its parent and the file, the main

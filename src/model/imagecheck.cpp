@@ -72,7 +72,10 @@ constexpr unsigned long kLargestPnmNumber = 1000000;
 // Longer than any word a PNM header may hold (a magic of two, a number of at most seven digits).
 constexpr std::size_t kLongestPnmWord = 8;
 
-bool IsPnmSeparator(int byte) { return byte == ' ' || byte == '\n' || byte == '#'; }
+bool IsPnmSeparator(int byte)
+{
+    return byte == ' ' || byte == '\n' || byte == '#';
+}
 
 // DevIL reads a PNM header as words: a word ends at a space, a line end or '#', and '#' starts a
 // comment that runs to the line end. Reads the next word as DevIL would, stopping once it is too long
@@ -117,8 +120,7 @@ bool ReadPnmNumber(HeaderReader* reader, unsigned long* value)
 bool IsSoundPnm(HeaderReader* reader)
 {
     std::string magic;
-    if (!ReadPnmWord(reader, &magic) || magic.size() != 2 || magic[0] != 'P' || magic[1] < '1' ||
-        magic[1] > '6')
+    if (!ReadPnmWord(reader, &magic) || magic.size() != 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6')
         return false;
     const int kind = magic[1] - '0';
     const bool bitmap = kind == 1 || kind == 4;
@@ -127,15 +129,15 @@ bool IsSoundPnm(HeaderReader* reader)
         (!bitmap && !ReadPnmNumber(reader, &maxValue)))
         return false;
     if (kind <= 3)
-        return true; // text pixels: DevIL stops at the end of the file
+        return true;  // text pixels: DevIL stops at the end of the file
     const unsigned long long channels = kind == 6 ? 3 : 1;
     const unsigned long long bytesPerSample = maxValue > 255 ? 2 : 1;
-    const unsigned long long needed = kind == 4 ? (width + 7) / 8 * height
-                                                : static_cast<unsigned long long>(width) * height * channels *
-                                                      bytesPerSample;
+    const unsigned long long needed =
+        kind == 4 ? (width + 7) / 8 * height
+                  : static_cast<unsigned long long>(width) * height * channels * bytesPerSample;
     const long long at = reader->Position();
     return at < reader->Size() &&
-           static_cast<unsigned long long>(reader->Size() - at - 1) >= needed; // one blank after the header
+           static_cast<unsigned long long>(reader->Size() - at - 1) >= needed;  // one blank after the header
 }
 
 // The BMP fields the check reads: the file header and the start of the info header.
@@ -163,7 +165,7 @@ bool IsSoundBmp(HeaderReader* reader)
         return false;
     const long long offset = LittleEndian(bytes, 10, 4);
     const long long infoSize = LittleEndian(bytes, 14, 4);
-    const bool core = infoSize == 12; // the old header: 16-bit sizes, no compression
+    const bool core = infoSize == 12;  // the old header: 16-bit sizes, no compression
     if (!core && (infoSize < 40 || got < kBmpInfoHeader))
         return false;
     const long long width = core ? LittleEndian(bytes, 18, 2) : LittleEndian(bytes, 18, 4);
@@ -172,7 +174,7 @@ bool IsSoundBmp(HeaderReader* reader)
     const long long compression = core ? 0 : LittleEndian(bytes, 30, 4);
     if (width <= 0 || height == 0 || bitsPerPixel == 0 || offset < 0)
         return false;
-    if (compression != 0 && compression != 3) // 3: bit fields, uncompressed
+    if (compression != 0 && compression != 3)  // 3: bit fields, uncompressed
         return true;
     const long long rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
     const long long rows = height < 0 ? -height : height;
@@ -191,14 +193,14 @@ bool CheckHeader(const char* path, int fd, long long size)
     return !HasExtension(path, {".pnm", ".pbm", ".pgm", ".ppm", ".bmp"});
 }
 
-} // namespace
+}  // namespace
 
 bool IsSoundForDevil(const char* path)
 {
     // Opening without blocking: a FIFO with no writer would otherwise stop the program here.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return true; // DevIL reports the missing file itself
+        return true;  // DevIL reports the missing file itself
     struct stat info;
     const bool sound = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && CheckHeader(path, fd, info.st_size);
     close(fd);

@@ -58,10 +58,13 @@ struct PixelReply {
 int Channels(ILint format)
 {
     switch (format) {
-    case IL_RGBA: case IL_BGRA: return 4;
-    case IL_RGB: case IL_BGR: return 3;
+    case IL_RGBA:
+    case IL_BGRA: return 4;
+    case IL_RGB:
+    case IL_BGR: return 3;
     case IL_LUMINANCE_ALPHA: return 2;
-    case IL_LUMINANCE: case IL_ALPHA: return 1;
+    case IL_LUMINANCE:
+    case IL_ALPHA: return 1;
     default: return 0;
     }
 }
@@ -90,7 +93,8 @@ bool MakeEightBitColour()
     // DevIL can name a format whose pixels are wider than the bytes it holds (a 16-bit TGA read as BGR
     // with 2 bytes per pixel); the upload would read past the pixels, so such an image is refused.
     const long long pixels = static_cast<long long>(ilGetInteger(IL_IMAGE_WIDTH)) * ilGetInteger(IL_IMAGE_HEIGHT);
-    return ilGetInteger(IL_IMAGE_BPC) == 1 && ilGetInteger(IL_IMAGE_BPP) == Channels(ilGetInteger(IL_IMAGE_FORMAT)) &&
+    return ilGetInteger(IL_IMAGE_BPC) == 1 &&
+           ilGetInteger(IL_IMAGE_BPP) == Channels(ilGetInteger(IL_IMAGE_FORMAT)) &&
            static_cast<long long>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) >= pixels * ilGetInteger(IL_IMAGE_BPP);
 }
 
@@ -129,8 +133,8 @@ bool ReadAll(int fd, void* data, std::size_t size)
 // not be touched: a reader that writes past its buffer (the GIF reader's LZW decoding does) faults at
 // once, instead of spoiling the child's heap and handing back an image made of it. Blocks that DevIL
 // allocated before the fork carry no guard and go back to the C library.
-constexpr std::uint64_t kGuardedMagic = 0x71756172646564ull; // marks a guarded block's record
-constexpr std::size_t kGuardAlignment = 16;                    // what malloc gives, for DevIL's structures
+constexpr std::uint64_t kGuardedMagic = 0x71756172646564ull;  // marks a guarded block's record
+constexpr std::size_t kGuardAlignment = 16;                   // what malloc gives, for DevIL's structures
 
 struct GuardedRecord {
     void* mapping;
@@ -186,7 +190,8 @@ void Unmap(void* start, std::size_t length)
 void* GuardedAlloc(const ILsizei size)
 {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t block = (static_cast<std::size_t>(size) + kGuardAlignment - 1) / kGuardAlignment * kGuardAlignment;
+    const std::size_t block =
+        (static_cast<std::size_t>(size) + kGuardAlignment - 1) / kGuardAlignment * kGuardAlignment;
     const std::size_t used = block + sizeof(GuardedRecord);
     const std::size_t length = (used + page - 1) / page * page + page;
     void* mapping = Map(length);
@@ -246,8 +251,8 @@ void LimitChild()
 {
     DefaultSignals();
     ilSetMemory(GuardedAlloc, GuardedFree);
-    prctl(PR_SET_PDEATHSIG, SIGKILL); // a decoder never outlives the program
-    const rlimit noCore = {0, 0};     // a crashing decoder leaves no core file beside the models
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a decoder never outlives the program
+    const rlimit noCore = {0, 0};      // a crashing decoder leaves no core file beside the models
     setrlimit(RLIMIT_CORE, &noCore);
     const unsigned long long inherited = InheritedAddressSpace();
     if (inherited > 0) {
@@ -269,12 +274,13 @@ bool RanOutOfMemory()
 // to be trusted), any other refusal is DevIL's ordinary "cannot read" and the child goes on.
 void DecodeOne(const char* path, int socket)
 {
-    RanOutOfMemory(); // forgets the errors of the images before
+    RanOutOfMemory();  // forgets the errors of the images before
     ILuint name = 0;
     ilGenImages(1, &name);
     ilBindImage(name);
     const bool loaded = ilLoadImage(path) == IL_TRUE;
-    if (loaded && (ilGetInteger(IL_IMAGE_WIDTH) > kLargestImageSide || ilGetInteger(IL_IMAGE_HEIGHT) > kLargestImageSide))
+    if (loaded &&
+        (ilGetInteger(IL_IMAGE_WIDTH) > kLargestImageSide || ilGetInteger(IL_IMAGE_HEIGHT) > kLargestImageSide))
         _exit(kExitTooLarge);
     if (!loaded || !MakeEightBitColour()) {
         if (RanOutOfMemory())
@@ -287,7 +293,8 @@ void DecodeOne(const char* path, int socket)
     }
     const PixelReply reply = {kReplyDecoded, ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT),
                               ilGetInteger(IL_IMAGE_BPP), ilGetInteger(IL_IMAGE_FORMAT)};
-    const std::size_t size = std::size_t(reply.width) * std::size_t(reply.height) * std::size_t(reply.bytesPerPixel);
+    const std::size_t size =
+        std::size_t(reply.width) * std::size_t(reply.height) * std::size_t(reply.bytesPerPixel);
     if (!WriteAll(socket, &reply, sizeof reply) || !WriteAll(socket, ilGetData(), size))
         _exit(kExitDone);
     ilDeleteImage(name);
@@ -418,7 +425,7 @@ void DecoderChild::Reap(long long deadline)
 {
     if (pid < 0)
         return;
-    shutdown(socket, SHUT_WR); // the child's next read ends, and with it the child
+    shutdown(socket, SHUT_WR);  // the child's next read ends, and with it the child
     // The socket ends when the child does; a child that has not ended by the deadline is stopped.
     if (ReadUntil(socket, nullptr, 0, deadline) == ReadResult::kTimedOut) {
         kill(pid, SIGKILL);
@@ -449,7 +456,7 @@ void DecoderChild::Prefetch(const char* path)
     if (std::strlen(path) > kLongestPath || IsPending(path) || ahead.count(path) != 0)
         return;
     if (!Request(path))
-        Reap(NowMilliseconds()); // the child has gone; the image's own request starts another
+        Reap(NowMilliseconds());  // the child has gone; the image's own request starts another
 }
 
 bool DecoderChild::IsPending(const std::string& path) const
@@ -469,7 +476,7 @@ void DecoderChild::ReadAhead()
 {
     Reply reply;
     if (!Receive(NowMilliseconds() + kDecoderSeconds * 1000LL, &reply.image, &reply.unreadable)) {
-        Reap(NowMilliseconds()); // that image's fault: its own Decode call asks a new child
+        Reap(NowMilliseconds());  // that image's fault: its own Decode call asks a new child
         return;
     }
     ahead[pending.front()] = std::move(reply);
@@ -545,13 +552,13 @@ DecodeResult DecoderChild::Decode(const char* path, DecodedImage* image, std::st
     if (Receive(deadline, image, &unreadable))
         return unreadable ? DecodeResult::kUnreadable : DecodeResult::kDecoded;
     *image = DecodedImage();
-    Reap(deadline); // the child failed: ended, out of time, or talking nonsense
+    Reap(deadline);  // the child failed: ended, out of time, or talking nonsense
     return Describe(status, killed, why);
 }
 
 DecoderChild* sessionChild = nullptr;
 
-} // namespace
+}  // namespace
 
 DecodeResult DecodeImage(const char* path, DecodedImage* image, std::string* why)
 {

@@ -14,7 +14,8 @@ constexpr int kLargestImageSide = 8192;
 
 // Largest accepted image file: the largest accepted image uncompressed at 8-bit RGBA, with room for a
 // header and a palette. A larger file is no texture, whatever it holds.
-constexpr std::size_t kLargestImageFile = std::size_t(kLargestImageSide) * kLargestImageSide * 4 + (std::size_t(1) << 20);
+constexpr std::size_t kLargestImageFile =
+    std::size_t(kLargestImageSide) * kLargestImageSide * 4 + (std::size_t(1) << 20);
 
 // The pixels as DevIL delivered them, in 8 bits per channel.
 struct DecodedImage {
@@ -27,10 +28,10 @@ struct DecodedImage {
 
 enum class DecodeResult {
     kDecoded,
-    kUnreadable, // missing, or a format DevIL cannot read or refuses: the usual missing texture
-    kCrashed,    // the decoder ended by a signal or an error of its own
-    kTooLarge,   // beyond kLargestImageSide or beyond the decoder's memory allowance
-    kTimedOut,   // the decoder was still working when its time ran out, and was killed
+    kUnreadable,  // missing, or a format DevIL cannot read or refuses: the usual missing texture
+    kCrashed,     // the decoder ended by a signal or an error of its own
+    kTooLarge,    // beyond kLargestImageSide or beyond the decoder's memory allowance
+    kTimedOut,    // the decoder was still working when its time ran out, and was killed
 };
 
 // Decodes the image at path in a child process: the session's child while an ImageDecoderSession

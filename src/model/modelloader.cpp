@@ -31,8 +31,7 @@ const int kFloatsPerFace = 3 * kFloatsPerVertex;
 // A map name comes from the model file: it may name a file in the texture folder, nothing outside it.
 bool IsSafeFileName(const char* name)
 {
-    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr &&
-           std::strcmp(name, "..") != 0;
+    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr && std::strcmp(name, "..") != 0;
 }
 
 // Models made on Windows often spell their image names in another letter case than the files on disk.
@@ -186,7 +185,7 @@ bool TexturePath(const char* mapName, char* texname, std::size_t size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 C3DModel::C3DModel() = default;
 // The GL buffers and textures stay for the life of the process; the lib3ds file is the model's alone.
@@ -259,7 +258,8 @@ int C3DModel::BuildMesh(Lib3dsNode* node)
         return 0;
     if (!FacesInsidePointList(mesh)) {
         std::printf("Vardoplex: Error: Mesh %s of 3DS modelf %s names a point beyond its point list; "
-                    "mesh skipped.\n", mesh->name, sourcePath.c_str());
+                    "mesh skipped.\n",
+                    mesh->name, sourcePath.c_str());
         return 0;
     }
 
@@ -295,7 +295,8 @@ int C3DModel::LoadMeshTexture(Lib3dsMesh* mesh)
     char texname[1024];
     int TextureID = 0;
     std::string why;
-    const bool loaded = TexturePath(mapName, texname, sizeof texname) && LoadTexture(texname, &TextureID, &why) == 0;
+    const bool loaded =
+        TexturePath(mapName, texname, sizeof texname) && LoadTexture(texname, &TextureID, &why) == 0;
     if (!loaded)
         std::printf("Load of texture %s die not succeed! File not found!", texname);
     if (!why.empty())

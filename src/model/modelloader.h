@@ -51,5 +51,5 @@ private:
     int LoadMeshTexture(Lib3dsMesh* mesh);
 
     std::vector<int> drawList;
-    std::string sourcePath; // the model file, for messages
+    std::string sourcePath;  // the model file, for messages
 };

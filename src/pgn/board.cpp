@@ -55,7 +55,7 @@ bool ParsePlacement(const std::string& placement, char (&cells)[8][8])
     return row == 0 && column == 8;
 }
 
-} // namespace
+}  // namespace
 
 CPgnBoard::CPgnBoard()
 {

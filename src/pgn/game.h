@@ -20,7 +20,7 @@ struct PgnGame {
     std::string failedMove;
 
     std::string Tag(const std::string& name) const;  // "" when absent
-    std::string Players() const;                      // "White - Black"
+    std::string Players() const;                     // "White - Black"
     // The position before the first ply: the FEN tag, or the initial position.
     std::string StartFen() const;
     bool StartsFromSetUp() const { return !Tag("FEN").empty(); }

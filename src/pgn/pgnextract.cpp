@@ -136,8 +136,8 @@ void ParseMoveText(const std::string& text, PgnGame& game, std::string PgnPly::*
             ++i;
         } else if (text[i] == '{') {
             const size_t close = text.find('}', i);
-            const std::string comment = text.substr(i + 1, close == std::string::npos ? std::string::npos
-                                                                                      : close - i - 1);
+            const std::string comment =
+                text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
             if (!game.plies.empty() && game.plies.back().fen.empty())
                 game.plies.back().fen = CommentFen(comment);
             i = close == std::string::npos ? text.size() : close + 1;
@@ -223,9 +223,9 @@ std::vector<Failure> ParseFailures(const std::string& diagnostics)
     while (std::getline(lines, line)) {
         if (line.compare(0, lead.size(), lead) == 0) {
             const size_t end = line.rfind(tail);
-            failures.push_back({line.substr(lead.size(), end == std::string::npos ? std::string::npos
-                                                                                  : end - lead.size()),
-                                "", false});
+            failures.push_back(
+                {line.substr(lead.size(), end == std::string::npos ? std::string::npos : end - lead.size()), "",
+                 false});
             awaitingSummary = true;
             pastBoard = false;
         } else if (awaitingSummary && line.empty()) {
@@ -258,8 +258,9 @@ void NameFailedMove(PgnGame& game, std::vector<Failure>& failures)
 // Every game with coordinate moves (broken ones too), or only the legal ones in standard notation.
 std::vector<std::string> ExtractArguments(const std::string& tool, const std::string& path, bool keepBroken)
 {
-    std::vector<std::string> argv = {tool, "-s", "--nocomments", "--novars", "--nonags", "--noresults",
-                                     "--nomovenumbers", "--fencomments", "-w1000"};
+    std::vector<std::string> argv = {tool,       "-s",          "--nocomments",    "--novars",
+                                     "--nonags", "--noresults", "--nomovenumbers", "--fencomments",
+                                     "-w1000"};
     if (keepBroken) {
         argv.push_back("--keepbroken");
         argv.push_back("-Wuci");
@@ -293,7 +294,7 @@ int PrivateCopy(const std::string& text, std::string& error)
     return fd;
 }
 
-} // namespace
+}  // namespace
 
 bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::string& error)
 {

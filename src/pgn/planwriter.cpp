@@ -68,7 +68,7 @@ std::string Placement(const std::string& fen)
     return fen.substr(0, fen.find(' '));
 }
 
-} // namespace
+}  // namespace
 
 std::string PlanStep::Text() const
 {
@@ -91,8 +91,8 @@ bool PlanGame(const PgnGame& game, std::vector<PlyPlan>& plan, std::string& erro
         }
         const std::string expected = Placement(game.plies[i].fen);
         if (!expected.empty() && expected != board.Placement()) {
-            error = "after " + game.MoveNumber(i) + game.plies[i].move + " the tracked board " + board.Placement() +
-                    " differs from pgn-extract's " + expected;
+            error = "after " + game.MoveNumber(i) + game.plies[i].move + " the tracked board " +
+                    board.Placement() + " differs from pgn-extract's " + expected;
             return false;
         }
     }

@@ -61,7 +61,7 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool CreateTemporaryBeside(const std::string& path, const std::string& suffix, std::string& temporary,
                            std::string& error)

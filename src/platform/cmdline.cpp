@@ -40,15 +40,12 @@ int HandleSharedOption(int opt, const ProgramHelp& help)
         std::fputs(help.synopsis, stdout);
         std::fputs(help.details, stdout);
         return 0;
-    case 'V':
-        std::printf("%s %s\n", help.name, QUILLMOOR_VERSION);
-        return 0;
+    case 'V': std::printf("%s %s\n", help.name, QUILLMOOR_VERSION); return 0;
     case '?':
     case ':':
         PrintUsageHint(help);  // getopt has already said what was wrong
         return kExitUsage;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

@@ -36,7 +36,7 @@ bool HoldsContent(const std::string& folder)
            IsRegularFile((folder + "/fragment.txt").c_str());
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> ContentFolders()
 {

@@ -73,7 +73,7 @@ bool Streams(mode_t mode)
     return S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode);
 }
 
-} // namespace
+}  // namespace
 
 std::string DescribeUnfitInput(const char* path, std::size_t limit)
 {

@@ -36,7 +36,7 @@ size_t Utf8SequenceAt(const std::string& text, size_t i, unsigned& codePoint)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 unsigned ReadCharacter(const std::string& text, size_t& i)
 {

@@ -54,7 +54,7 @@ void Redirect(int fd, int target)
         dup2(fd, target);
 }
 
-} // namespace
+}  // namespace
 
 pid_t SpawnProgram(const std::vector<std::string>& argv, const SpawnOptions& options)
 {

@@ -41,9 +41,9 @@ bool CVirtualDisplay::Start(int width, int height, std::string& error)
     options.ownProcessGroup = true;
     options.parentDeathSignal = SIGTERM;
     // -noreset: a reset when the last client leaves would refuse a client connecting at that moment.
-    pid = SpawnProgram({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                        "-noreset"},
-                       options);
+    pid = SpawnProgram(
+        {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+        options);
     const int spawnError = errno;
     close(ready[1]);
     if (quiet >= 0)

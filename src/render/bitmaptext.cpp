@@ -69,7 +69,7 @@ const Layout& AtlasLayout()
     return layout;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<unsigned char> CBitmapText::Glyphs(const std::string& text)
 {

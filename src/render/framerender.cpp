@@ -25,9 +25,9 @@ using scenefacts::kBoardAlpha;
 // The square marks' colours by SquareTint, blended over the board: translucent enough that the wood's
 // grain and its light or dark colour show through, strong enough to read on either.
 constexpr GLfloat kTintColours[][4] = {
-    {0.61f, 0.78f, 0.0f, 0.5f},   // the last move: yellow-green
-    {1.0f, 0.08f, 0.04f, 0.6f},   // check: red
-    {0.5f, 0.0f, 0.0f, 0.78f},    // mate: a darker red
+    {0.61f, 0.78f, 0.0f, 0.5f},  // the last move: yellow-green
+    {1.0f, 0.08f, 0.04f, 0.6f},  // check: red
+    {0.5f, 0.0f, 0.0f, 0.78f},   // mate: a darker red
 };
 // The marks lie in the board's top face; pulled this much towards the eye they pass the depth test
 // against it everywhere, at any angle.

@@ -48,7 +48,7 @@ void SayNoFont(const std::string& problem)
                  problem.c_str());
 }
 
-} // namespace
+}  // namespace
 
 CTextRenderer::CTextRenderer(std::string fontFamily) : family(std::move(fontFamily)) {}
 

@@ -37,7 +37,8 @@ bool CBoardPosition::Show(const std::string& fen)
             piece->SetModel(scene.PieceModel(letter));
             piece->SetScale(scenefacts::kPieceScale);
             piece->PlaceAt(row + 1, static_cast<char>('a' + column));
-            (std::isupper(static_cast<unsigned char>(letter)) ? scene.whitePieces : scene.blackPieces).push_back(piece);
+            (std::isupper(static_cast<unsigned char>(letter)) ? scene.whitePieces : scene.blackPieces)
+                .push_back(piece);
         }
     }
     return true;

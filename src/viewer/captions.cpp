@@ -33,7 +33,7 @@ void DrawPanel(int left, int top, int right, int bottom)
     glRecti(left, top, right, bottom);
 }
 
-} // namespace
+}  // namespace
 
 int CCaptions::TextSize(int windowWidth, int windowHeight)
 {
@@ -177,8 +177,9 @@ std::string CCaptions::StateLine() const
     if (replay.Paused())
         line += (line.empty() ? "" : ", ") + std::string("paused");
     if (replay.Speed() != 1.0f) {
-        const std::string speed = replay.Speed() > 1.0f ? "x" + std::to_string(static_cast<int>(replay.Speed()))
-                                                        : "x1/" + std::to_string(static_cast<int>(1.0f / replay.Speed()));
+        const std::string speed = replay.Speed() > 1.0f
+                                      ? "x" + std::to_string(static_cast<int>(replay.Speed()))
+                                      : "x1/" + std::to_string(static_cast<int>(1.0f / replay.Speed()));
         line += (line.empty() ? "speed " : ", speed ") + speed;
     }
     return line;

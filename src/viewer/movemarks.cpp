@@ -84,7 +84,7 @@ SquareMark MarkOn(PgnSquare square, SquareTint tint)
     return SquareMark{square.row + 1, static_cast<char>('a' + square.column), tint};
 }
 
-} // namespace
+}  // namespace
 
 bool KingInCheck(const CPgnBoard& board, bool white)
 {

@@ -26,7 +26,7 @@ float GlideLength(const PlyPlan& ply)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 CReplay::CReplay(CChessScene& hub, const PgnGame& pgnGame, const std::vector<PlyPlan>& plyPlan)
     : scene(hub), game(pgnGame), plan(plyPlan), position(hub)
@@ -190,9 +190,15 @@ bool CReplay::Over() const
 
 bool ParseSpeed(const std::string& text, float& speed)
 {
-    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
-             {"1/4", 0.25f}, {"0.25", 0.25f}, {"1/2", 0.5f}, {"0.5", 0.5f}, {"1", 1.0f}, {"2", 2.0f},
-             {"4", 4.0f}, {"8", 8.0f}, {"16", 16.0f}}) {
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{{"1/4", 0.25f},
+                                                                                          {"0.25", 0.25f},
+                                                                                          {"1/2", 0.5f},
+                                                                                          {"0.5", 0.5f},
+                                                                                          {"1", 1.0f},
+                                                                                          {"2", 2.0f},
+                                                                                          {"4", 4.0f},
+                                                                                          {"8", 8.0f},
+                                                                                          {"16", 16.0f}}) {
         if (text == name) {
             speed = value;
             return true;

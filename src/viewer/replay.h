@@ -70,9 +70,9 @@ private:
     bool inProgress = false;  // the ply `ply` has started and its plain moves are not all done
     size_t nextStep = 0;      // its next plain move
     bool paused = false;
-    bool stepping = false;    // paused, but one ply plays (and its capture shrinks)
+    bool stepping = false;  // paused, but one ply plays (and its capture shrinks)
     float speed = 1.0f;
-    float pace = 1.0f;        // the hub's seconds per replay second, set for each ply by its length
+    float pace = 1.0f;              // the hub's seconds per replay second, set for each ply by its length
     float restLeft = kRestSeconds;  // replay seconds before the next ply begins
 };
 

@@ -24,11 +24,12 @@ constexpr float kMaxDistance = 40.0f;
 constexpr int kWheelUp = 3;
 constexpr int kWheelDown = 4;
 
-} // namespace
+}  // namespace
 
 CViewer::CViewer(CChessScene& hub, const PgnGame& game, const std::vector<PlyPlan>& plan,
                  const ViewerSettings& settings)
-    : replay(hub, game, plan), captions(replay), marks(hub, replay), scene(hub), turnSpeed(hub.camera->GetYawSpeed())
+    : replay(hub, game, plan), captions(replay), marks(hub, replay), scene(hub),
+      turnSpeed(hub.camera->GetYawSpeed())
 {
     ApplyPose(ViewPose(settings.view), *scene.camera);
     scene.camera->SetYawSpeed(settings.turn ? turnSpeed : 0.0f);
@@ -53,48 +54,26 @@ void CViewer::Render()
 void CViewer::OnKey(unsigned char key)
 {
     switch (key) {
-    case ' ':
-        replay.TogglePause();
-        break;
+    case ' ': replay.TogglePause(); break;
     case '+':
-    case '=':
-        replay.Faster();
-        break;
-    case '-':
-        replay.Slower();
-        break;
+    case '=': replay.Faster(); break;
+    case '-': replay.Slower(); break;
     case 'r':
-    case 'R':
-        scene.camera->SetYawSpeed(scene.camera->GetYawSpeed() == 0.0f ? turnSpeed : 0.0f);
-        break;
+    case 'R': scene.camera->SetYawSpeed(scene.camera->GetYawSpeed() == 0.0f ? turnSpeed : 0.0f); break;
     case 'f':
-    case 'F':
-        scene.showReadout = !scene.showReadout;
-        break;
+    case 'F': scene.showReadout = !scene.showReadout; break;
     case 'h':
-    case 'H':
-        captions.showKeys = !captions.showKeys;
-        break;
+    case 'H': captions.showKeys = !captions.showKeys; break;
     case 'c':
-    case 'C':
-        PrintPosition();
-        break;
+    case 'C': PrintPosition(); break;
     case 'w':
-    case 'W':
-        ShowView(SetView::White);
-        break;
+    case 'W': ShowView(SetView::White); break;
     case 'b':
-    case 'B':
-        ShowView(SetView::Black);
-        break;
+    case 'B': ShowView(SetView::Black); break;
     case 't':
-    case 'T':
-        ShowView(SetView::Top);
-        break;
+    case 'T': ShowView(SetView::Top); break;
     case 'm':
-    case 'M':
-        marks.Toggle();
-        break;
+    case 'M': marks.Toggle(); break;
     default:
         scene.OnKey(key, 0, 0);  // ESC
         break;
@@ -104,21 +83,11 @@ void CViewer::OnKey(unsigned char key)
 void CViewer::OnSpecialKey(int key)
 {
     switch (key) {
-    case GLUT_KEY_RIGHT:
-        replay.Next();
-        break;
-    case GLUT_KEY_LEFT:
-        replay.Back();
-        break;
-    case GLUT_KEY_HOME:
-        replay.Start();
-        break;
-    case GLUT_KEY_END:
-        replay.End();
-        break;
-    case GLUT_KEY_F1:
-        captions.showKeys = !captions.showKeys;
-        break;
+    case GLUT_KEY_RIGHT: replay.Next(); break;
+    case GLUT_KEY_LEFT: replay.Back(); break;
+    case GLUT_KEY_HOME: replay.Start(); break;
+    case GLUT_KEY_END: replay.End(); break;
+    case GLUT_KEY_F1: captions.showKeys = !captions.showKeys; break;
     default:
         scene.OnSpecialKey(key, 0, 0);  // F2
         break;

@@ -34,7 +34,7 @@ float Mix(float a, float b, float t)
     return a + (b - a) * t;
 }
 
-} // namespace
+}  // namespace
 
 CameraPose ViewPose(SetView view, SetView side)
 {

@@ -45,9 +45,10 @@ Geometry WaitForSize(const XServer& x, const std::string& window, int width, int
 }
 
 const std::regex kStartupLines("^Status: Using GLEW [0-9.]+\n[^\n]+\n[^\n]+\n");
-const std::regex kVersionLines("^Status: Using GLEW [0-9.]+\n[1-9][0-9]*\\.[0-9]+[^\n]*\n[1-9][0-9]*\\.[0-9]+[^\n]*\n");
+const std::regex
+    kVersionLines("^Status: Using GLEW [0-9.]+\n[1-9][0-9]*\\.[0-9]+[^\n]*\n[1-9][0-9]*\\.[0-9]+[^\n]*\n");
 
-} // namespace
+}  // namespace
 
 TEST(ProgramTest, OpensTheWindowAndEndsOnEscape)
 {

@@ -38,7 +38,7 @@ struct SceneWithCamera {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(SceneHubTest, ConstructionTouchesNothing)
 {

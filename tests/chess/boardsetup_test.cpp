@@ -22,7 +22,7 @@ std::vector<std::string> Squares(const std::list<C3DObject*>& pieces)
     return squares;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BoardSetupTest, StartingPosition)
 {
@@ -35,7 +35,8 @@ TEST(BoardSetupTest, StartingPosition)
     EXPECT_EQ(Squares(scene.blackPieces),
               (std::vector<std::string>{"a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7", "a8", "h8", "b8", "g8",
                                         "c8", "f8", "d8", "e8"}));
-    EXPECT_EQ(BoardText(board.Occupancy()), BoardText(PlaybackBoard::FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR")))
+    EXPECT_EQ(BoardText(board.Occupancy()),
+              BoardText(PlaybackBoard::FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR")))
         << "each kind on its squares";
 
     // One model per kind and colour: 12 among the 32 pieces, none of them the board's or the sky box's.

@@ -31,7 +31,9 @@ protected:
     {
         EnsureGLContext();
         std::filesystem::create_directory(folder + "/models");
-        ASSERT_EQ(RunProcess({"convert", "-size", "2x2", "xc:#00ff00", folder + "/models/green.png"}, folder).exitStatus, 0);
+        ASSERT_EQ(
+            RunProcess({"convert", "-size", "2x2", "xc:#00ff00", folder + "/models/green.png"}, folder).exitStatus,
+            0);
         Lib3dsFile* file = lib3ds_file_new();
         fixture3ds::AddMaterial(file, "green", "green.png");
         fixture3ds::AddMesh(file, "quad", {-0.5f, 0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 1.5f, -0.5f, 0, 1.5f},
@@ -96,7 +98,7 @@ protected:
     C3DModel model;
     GLuint redTexture = 0;
     GLuint otherBuffer = 0;
-    GLint lastTexture = 0; // the names of the mesh drawn last
+    GLint lastTexture = 0;  // the names of the mesh drawn last
     GLint lastBuffer = 0;
 };
 
@@ -111,11 +113,20 @@ void ExpectMaterial(const GLfloat (&specular)[4], GLfloat shininess)
     EXPECT_EQ(actualShininess, shininess);
 }
 
-bool IsGreen(Pixel p) { return p.r < 20 && p.g > 235 && p.b < 20; }
-bool IsRed(Pixel p) { return p.r > 235 && p.g < 20 && p.b < 20; }
-bool IsBlack(Pixel p) { return p.r < 20 && p.g < 20 && p.b < 20; }
+bool IsGreen(Pixel p)
+{
+    return p.r < 20 && p.g > 235 && p.b < 20;
+}
+bool IsRed(Pixel p)
+{
+    return p.r > 235 && p.g < 20 && p.b < 20;
+}
+bool IsBlack(Pixel p)
+{
+    return p.r < 20 && p.g < 20 && p.b < 20;
+}
 
-} // namespace
+}  // namespace
 
 TEST_F(DrawTest, InvisibleObjectChangesNothing)
 {
@@ -183,7 +194,11 @@ TEST_F(DrawTest, PlacedScaledAndMirrored)
     const Case cases[] = {
         {"upright", DRAW_TEXTURED, 1.0f, {{1, 1.25f}, {0.6f, 1.7f}}, {{1, 0.6f}, {1, -1.25f}, {0, 1.25f}}},
         {"mirrored", DRAW_TEXTURED | DRAW_MIRRORED, 1.0f, {{1, -1.25f}, {0.6f, -1.7f}}, {{1, 1.25f}, {1, -0.6f}}},
-        {"half size about the origin of the model", DRAW_TEXTURED, 0.5f, {{1, 0.75f}}, {{1, 1.25f}, {0.6f, 0.75f}}},
+        {"half size about the origin of the model",
+         DRAW_TEXTURED,
+         0.5f,
+         {{1, 0.75f}},
+         {{1, 1.25f}, {0.6f, 0.75f}}},
     };
     for (const Case& c : cases) {
         glClear(GL_COLOR_BUFFER_BIT);

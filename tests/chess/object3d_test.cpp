@@ -10,8 +10,8 @@
 namespace {
 
 // The centres of the eight rows (along x) and columns (along z), as the program has always placed them.
-const float kCentres[8] = {-8.66250038f, -6.1875f, -3.71250010f, -1.23750007f,
-                           1.23749995f,  3.71249986f, 6.1875f,     8.66250038f};
+const float kCentres[8] = {-8.66250038f, -6.1875f,    -3.71250010f, -1.23750007f,
+                           1.23749995f,  3.71249986f, 6.1875f,      8.66250038f};
 
 void ExpectAt(const C3DObject& object, float x, float y, float z, const std::string& what)
 {
@@ -31,7 +31,7 @@ int FramesToArrive(C3DObject& object, float fps, int maxFrames)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SceneObjectTest, SquareCentres)
 {
@@ -119,7 +119,7 @@ TEST(SceneObjectTest, GlideArrivesAtEveryFrameRate)
 {
     struct Case {
         float fps;
-        int toRow; // from e2
+        int toRow;  // from e2
     };
     const Case cases[] = {{144.0f, 4}, {60.0f, 4}, {30.0f, 3}, {10.0f, 4}, {10.0f, 3}, {9.0f, 3},
                           {5.0f, 3},   {3.0f, 3},  {3.0f, 4},  {1.0f, 3},  {0.25f, 8}};
@@ -159,7 +159,7 @@ TEST(SceneObjectTest, Shrinking)
         const char* name;
         float scale;
         float fps;
-        int framesStillVisible; // Animate calls after which the object is still there
+        int framesStillVisible;  // Animate calls after which the object is still there
         float scaleThen;
     };
     const Case cases[] = {

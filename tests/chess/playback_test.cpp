@@ -17,8 +17,8 @@ constexpr float kFps = 60.0f;
 constexpr int kMaxFrames = 20000;
 
 struct Playback {
-    std::vector<int> readDelays; // first read's frame, then frames from each arrival to the next read
-    int frames = 0;              // frames until the plan is spent and every piece rests
+    std::vector<int> readDelays;  // first read's frame, then frames from each arrival to the next read
+    int frames = 0;               // frames until the plan is spent and every piece rests
 };
 
 // Runs frames until the end of the plan has been reached and nothing glides or shrinks. A read is seen as
@@ -70,7 +70,7 @@ C3DObject* FindPiece(const std::list<C3DObject*>& pieces, int row, char column)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -81,11 +81,14 @@ struct PlanCase {
     std::vector<std::string> changes;
 };
 
-void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PlaybackPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(PlaybackPlanTest, PlansAtSixtyFramesPerSecond)
 {
@@ -128,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"capture_from_a_distance", "d1 d7", {0}, {"d1=.", "d7=Q"}},
         // d4 takes d5 one square straight; the queen is read while the black pawn still shrinks on d5
         // and must take the white pawn that stands there.
-        PlanCase{"recapture_on_a_shrinking_victims_square", "d2d4d7d5d4d5d8d5", {0, 1, 1, 1},
+        PlanCase{"recapture_on_a_shrinking_victims_square",
+                 "d2d4d7d5d4d5d8d5",
+                 {0, 1, 1, 1},
                  {"d2=.", "d7=.", "d8=.", "d5=q"}}),
     ByName());
 

@@ -42,7 +42,7 @@ std::string FinalFenOf(const std::string& pgn)
 
 class WholeGameTest : public ::testing::TestWithParam<GameCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(WholeGameTest, EndsInTheFinalPosition)
 {
@@ -82,9 +82,9 @@ const std::string kOpera = QUILLMOOR_FIXTURE_DIR "/chess/opera.pgn";
 const std::string kRecapture = QUILLMOOR_FIXTURE_DIR "/chess/recapture-one-square.pgn";
 
 const GameCase kGames[] = {
-    {"default", kDefaultGame, 60.0f},  {"default", kDefaultGame, 30.0f},  {"default", kDefaultGame, 144.0f},
-    {"default", kDefaultGame, 3.0f},   {"opera", kOpera, 60.0f},          {"opera", kOpera, 3.0f},
-    {"recapture", kRecapture, 30.0f},  {"recapture", kRecapture, 60.0f}, {"recapture", kRecapture, 144.0f},
+    {"default", kDefaultGame, 60.0f}, {"default", kDefaultGame, 30.0f}, {"default", kDefaultGame, 144.0f},
+    {"default", kDefaultGame, 3.0f},  {"opera", kOpera, 60.0f},         {"opera", kOpera, 3.0f},
+    {"recapture", kRecapture, 30.0f}, {"recapture", kRecapture, 60.0f}, {"recapture", kRecapture, 144.0f},
     {"recapture", kRecapture, 3.0f},
 };
 
@@ -93,6 +93,6 @@ std::string CaseName(const testing::TestParamInfo<GameCase>& info)
     return std::string(info.param.name) + "_" + std::to_string(static_cast<int>(info.param.fps)) + "fps";
 }
 
-} // namespace
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Games, WholeGameTest, testing::ValuesIn(kGames), CaseName);

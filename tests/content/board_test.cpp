@@ -28,7 +28,7 @@ protected:
     File3ds board = Load3ds("chessboard");
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BoardTest, PlayingSurfaceLiesAtZeroAndIs19Point8Wide)
 {
@@ -66,7 +66,7 @@ TEST_F(BoardTest, CheckerLinesUpWithTheSquareCentresA1DarkH1Light)
     Lib3dsMesh* surface = MeshWithPicture(board.get(), "surface", squares);
     ASSERT_NE(surface, nullptr);
 
-    double darkest[2] = {1.0, 1.0}, brightest[2] = {0.0, 0.0}; // [light squares, dark squares]
+    double darkest[2] = {1.0, 1.0}, brightest[2] = {0.0, 0.0};  // [light squares, dark squares]
     double a1 = 0.0, h1 = 0.0;
     for (int row = 1; row <= 8; ++row) {
         for (char column = 'a'; column <= 'h'; ++column) {
@@ -104,12 +104,13 @@ TEST_F(BoardTest, FrameCarriesTheFileLettersAndRankNumbers)
             for (double dy = -0.3; dy <= 0.3; dy += 0.02) {
                 double u = 0.0, v = 0.0;
                 if (TexelAt(frame, x + dx, y + dy, u, v) &&
-                    picture.Brightness(static_cast<int>(u * picture.width), static_cast<int>((1.0 - v) * picture.height)) > 0.75)
+                    picture.Brightness(static_cast<int>(u * picture.width),
+                                       static_cast<int>((1.0 - v) * picture.height)) > 0.75)
                     ++ink;
             }
         return ink;
     };
-    const double middle = 10.6; // halfway across the frame
+    const double middle = 10.6;  // halfway across the frame
     for (int i = 0; i < 8; ++i) {
         double centre = -9.9 + (i + 0.5) * 2.475;
         EXPECT_GT(inkAround(-middle, centre), 40) << "file label on White's side, " << i;
@@ -125,7 +126,8 @@ TEST_F(BoardTest, FrameCarriesTheFileLettersAndRankNumbers)
     for (Lib3dsDword i = 0; i < frame->faces; ++i) {
         const Lib3dsWord* idx = frame->faceL[i].points;
         Vec a = PointOf(frame, idx[0]), b = PointOf(frame, idx[1]), c = PointOf(frame, idx[2]);
-        Vec ta{frame->texelL[idx[0]][0], frame->texelL[idx[0]][1], 0}, tb{frame->texelL[idx[1]][0], frame->texelL[idx[1]][1], 0},
+        Vec ta{frame->texelL[idx[0]][0], frame->texelL[idx[0]][1], 0},
+            tb{frame->texelL[idx[1]][0], frame->texelL[idx[1]][1], 0},
             tc{frame->texelL[idx[2]][0], frame->texelL[idx[2]][1], 0};
         double density = std::abs(CrossOf(Sub(tb, ta), Sub(tc, ta)).z) / std::abs(CrossOf(Sub(b, a), Sub(c, a)).z);
         densityMin = std::min(densityMin, density);
@@ -172,7 +174,7 @@ TEST(SkyBoxTest, FacesMeetWithoutSeamsAndTheSkyIsBright)
             Vec n = CrossOf(Sub(b, a), Sub(c, a));
             double area = DotOf(n, n);
             if (std::abs(DotOf(n, Sub(p, a))) > 1e-3 * std::sqrt(area))
-                return false; // not in this face's plane
+                return false;  // not in this face's plane
             double l0 = DotOf(n, CrossOf(Sub(c, b), Sub(p, b))) / area;
             double l1 = DotOf(n, CrossOf(Sub(a, c), Sub(p, c))) / area;
             double l2 = 1.0 - l0 - l1;
@@ -204,7 +206,8 @@ TEST(SkyBoxTest, FacesMeetWithoutSeamsAndTheSkyIsBright)
                     }
                     ASSERT_EQ(seen.size(), 2u) << "two faces meet at every edge";
                     for (int k = 0; k < 3; ++k)
-                        EXPECT_NEAR(seen[0][k], seen[1][k], 0.03) << "edge point " << c[0] << " " << c[1] << " " << c[2];
+                        EXPECT_NEAR(seen[0][k], seen[1][k], 0.03)
+                            << "edge point " << c[0] << " " << c[1] << " " << c[2];
                     ++compared;
                 }
             }

@@ -23,8 +23,14 @@
 
 namespace content {
 
-inline std::string ModelsDir() { return QUILLMOOR_RUN_DIR "/models"; }
-inline std::string ModelPath(const std::string& name) { return ModelsDir() + "/" + name + ".3ds"; }
+inline std::string ModelsDir()
+{
+    return QUILLMOOR_RUN_DIR "/models";
+}
+inline std::string ModelPath(const std::string& name)
+{
+    return ModelsDir() + "/" + name + ".3ds";
+}
 
 // The twelve piece models and all fourteen, by name, from the program's own model table.
 inline const std::vector<std::string> kPieceNames = [] {
@@ -43,8 +49,8 @@ inline std::vector<std::string> AllModelNames()
     return names;
 }
 
-using scenefacts::kPieceScale;        // the scene draws every piece at this scale
-constexpr double kSquare = 2.475;     // width of one square in world units
+using scenefacts::kPieceScale;     // the scene draws every piece at this scale
+constexpr double kSquare = 2.475;  // width of one square in world units
 
 struct FileDeleter {
     void operator()(Lib3dsFile* f) const { lib3ds_file_free(f); }
@@ -59,9 +65,18 @@ inline File3ds Load3ds(const std::string& name)
 struct Vec {
     double x = 0, y = 0, z = 0;
 };
-inline Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec CrossOf(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline double DotOf(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec Sub(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec CrossOf(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double DotOf(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec PointOf(const Lib3dsMesh* mesh, int index)
 {
     const Lib3dsVector& p = mesh->pointL[index].pos;
@@ -190,7 +205,8 @@ inline bool LoadPicture(const std::string& path, Picture& picture)
         picture.height = ilGetInteger(IL_IMAGE_HEIGHT);
         picture.bytesPerPixel = ilGetInteger(IL_IMAGE_BPP);
         const unsigned char* bytes = ilGetData();
-        picture.data.assign(bytes, bytes + static_cast<size_t>(picture.width) * picture.height * picture.bytesPerPixel);
+        picture.data.assign(bytes,
+                            bytes + static_cast<size_t>(picture.width) * picture.height * picture.bytesPerPixel);
     }
     ilDeleteImages(1, &image);
     return ok;
@@ -232,4 +248,4 @@ inline Lib3dsMesh* MeshWithPicture(Lib3dsFile* file, const char* name, Picture& 
     return mesh && LoadPicture(TexturePath(file, mesh), picture) ? mesh : nullptr;
 }
 
-} // namespace content
+}  // namespace content

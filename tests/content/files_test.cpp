@@ -22,9 +22,12 @@ std::string ReadBytes(const std::string& path)
     return bytes.str();
 }
 
-bool IsPiece(const std::string& name) { return name != "chessboard" && name != "skybox"; }
+bool IsPiece(const std::string& name)
+{
+    return name != "chessboard" && name != "skybox";
+}
 
-} // namespace
+}  // namespace
 
 TEST(ContentFilesTest, EveryModelHasTexturedMeshesWithTextureCoordinates)
 {

@@ -48,7 +48,10 @@ struct View {
 };
 
 // Test names carry the view's name.
-void PrintTo(const View& view, std::ostream* out) { *out << view.name; }
+void PrintTo(const View& view, std::ostream* out)
+{
+    *out << view.name;
+}
 
 constexpr int kTurnStep = 15;
 
@@ -168,7 +171,8 @@ protected:
         Patch patch;
         double sum = 0;
         for (int y = std::max(0, static_cast<int>(bottom)); y <= std::min(kHeight - 1, static_cast<int>(top)); ++y)
-            for (int x = std::max(0, static_cast<int>(left)); x <= std::min(kWidth - 1, static_cast<int>(right)); ++x) {
+            for (int x = std::max(0, static_cast<int>(left)); x <= std::min(kWidth - 1, static_cast<int>(right));
+                 ++x) {
                 if (!Inside(corners, {x + 0.5, y + 0.5}) || !ShowsTheBoard(x, y))
                     continue;
                 const unsigned char* p = &colour[(static_cast<size_t>(y) * kWidth + x) * 3];
@@ -275,7 +279,8 @@ TEST_P(GlareTest, EmptyLightSquaresStayLighterThanTheirDarkNeighbours)
     RecordProperty("worst_margin", std::to_string(worst));
     EXPECT_GE(measured, pairs - 4) << "of the " << pairs << " pairs, those that pieces in front leave visible";
     EXPECT_EQ(failing, 0) << failing << " of " << measured << " pairs closer than " << kLeastMargin
-                          << " levels, the worst " << worst << ": light square's mean over dark's" << failures.str();
+                          << " levels, the worst " << worst << ": light square's mean over dark's"
+                          << failures.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GlareTest, ::testing::ValuesIn(AllViews()), ByName());
@@ -315,4 +320,4 @@ TEST_F(BoardFrameTest, BoardKeepsAHighlightAsTheCameraTurns)
     EXPECT_GE(darkRise, 25.0) << "levels the highlight adds to a dark square at most";
 }
 
-} // namespace
+}  // namespace

@@ -41,8 +41,8 @@ struct PieceSize {
 TEST(PiecesTest, PiecesStandOnTheirSquareAtTheRightHeight)
 {
     const PieceSize sizes[] = {
-        {"pawn", 1.85, 2.15},   {"castle", 2.2, 2.7}, {"knight", 2.5, 3.0},
-        {"bishop", 2.9, 3.3},   {"queen", 3.4, 3.8},  {"king", 3.85, 4.15},
+        {"pawn", 1.85, 2.15}, {"castle", 2.2, 2.7}, {"knight", 2.5, 3.0},
+        {"bishop", 2.9, 3.3}, {"queen", 3.4, 3.8},  {"king", 3.85, 4.15},
     };
     std::vector<double> whiteHeights;
     for (const PieceSize& size : sizes) {
@@ -89,8 +89,8 @@ TEST(PiecesTest, PiecesStandOnTheirSquareAtTheRightHeight)
 TEST(PiecesTest, AllThirtyTwoPiecesStayWithinTheTriangleBudget)
 {
     // How many of each model the board setup places.
-    const std::pair<const char*, int> counts[] = {
-        {"pawn", 8}, {"castle", 2}, {"knight", 2}, {"bishop", 2}, {"queen", 1}, {"king", 1}};
+    const std::pair<const char*, int> counts[] = {{"pawn", 8},   {"castle", 2}, {"knight", 2},
+                                                  {"bishop", 2}, {"queen", 1},  {"king", 1}};
     size_t total = 0;
     for (const auto& [piece, count] : counts) {
         for (const char* colour : {"w_", "b_"}) {
@@ -115,7 +115,7 @@ TEST(PiecesTest, KnightsFaceTheOpponent)
             for (Lib3dsDword i = 0; i < mesh->points; ++i) {
                 Vec p = PointOf(mesh, i);
                 if (p.z < 1.2)
-                    continue; // the head only, not the round base
+                    continue;  // the head only, not the round base
                 front = std::max(front, p.x * forward);
                 back = std::max(back, -p.x * forward);
                 EXPECT_LT(std::abs(p.y), 0.4) << name << ": the head is seen side-on along y";

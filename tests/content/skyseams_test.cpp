@@ -59,7 +59,7 @@ double Step(const Row& row, int x)
     return step;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SkyBoxTest, NoLineAtAnyCubeEdgeNearOrFar)
 {
@@ -87,7 +87,7 @@ TEST(SkyBoxTest, NoLineAtAnyCubeEdgeNearOrFar)
                 along[axis] = 1.0;
                 for (const View& view : views) {
                     const Row row = ColumnsAcrossEdge(sky, view, middle, along);
-                    const int edge = view.size / 2 - 1; // the edge lies between this column and the next
+                    const int edge = view.size / 2 - 1;  // the edge lies between this column and the next
                     // The largest step between neighbouring columns beside the edge, a few pixels off it.
                     double beside = 0.0;
                     for (int x = view.size / 8; x < view.size * 7 / 8 - 1; ++x)

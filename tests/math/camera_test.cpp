@@ -22,15 +22,18 @@ struct TurnCase {
     const char* name;
     float yawSpeed;
     int frames;
-    float yaw; // after that many frames at 60 fps
+    float yaw;  // after that many frames at 60 fps
     float tolerance;
 };
 
-void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TurnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CameraTurnTest : public ::testing::TestWithParam<TurnCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(CameraTurnTest, TurnsAtSixtyFramesPerSecond)
 {

@@ -29,7 +29,7 @@ CMatrix4 RotationYThenTranslation()
     return CMatrix4::Multiply(Translation(1.0f, -2.0f, 5.0f), rotation);
 }
 
-} // namespace
+}  // namespace
 
 TEST(MathTest, VectorLengthAndNormalize)
 {
@@ -80,13 +80,16 @@ TEST(MathTest, MatrixCases)
     const Case cases[] = {
         {"default is identity", [] { return CMatrix4(); }, identity, 0.0f},
         {"rigid inverse of identity", [&] { return identity.RigidInverse(); }, identity, 0.0f},
-        {"rigid inverse of a translation", [] { return Translation(1, 2, 3).RigidInverse(); }, Translation(-1, -2, -3), 0.0f},
+        {"rigid inverse of a translation", [] { return Translation(1, 2, 3).RigidInverse(); },
+         Translation(-1, -2, -3), 0.0f},
         {"m x rigid inverse", [&] { return CMatrix4::Multiply(m, m.RigidInverse()); }, identity, 1e-6f},
         {"rigid inverse x m", [&] { return CMatrix4::Multiply(m.RigidInverse(), m); }, identity, 1e-6f},
         {"identity x m", [&] { return CMatrix4::Multiply(identity, m); }, m, 0.0f},
         {"m x identity", [&] { return CMatrix4::Multiply(m, identity); }, m, 0.0f},
-        {"PostMultiply is this x b", [&] { return m.PostMultiply(Translation(1, 0, 0)); }, CMatrix4::Multiply(m, Translation(1, 0, 0)), 0.0f},
-        {"PreMultiply is b x this", [&] { return m.PreMultiply(Translation(1, 0, 0)); }, CMatrix4::Multiply(Translation(1, 0, 0), m), 0.0f},
+        {"PostMultiply is this x b", [&] { return m.PostMultiply(Translation(1, 0, 0)); },
+         CMatrix4::Multiply(m, Translation(1, 0, 0)), 0.0f},
+        {"PreMultiply is b x this", [&] { return m.PreMultiply(Translation(1, 0, 0)); },
+         CMatrix4::Multiply(Translation(1, 0, 0), m), 0.0f},
     };
     for (const Case& c : cases)
         ExpectMatrixNear(c.actual(), c.expected, c.tolerance, c.name);
@@ -110,7 +113,11 @@ TEST(MathTest, PointMatrixTransformsPoints)
 TEST(MathTest, RotationsAreRightHanded)
 {
     const float quarter = 3.14159265f / 2;
-    struct Case { int axis; CVector3 in; CVector3 out; };
+    struct Case {
+        int axis;
+        CVector3 in;
+        CVector3 out;
+    };
     const Case cases[] = {
         {0, CVector3(0, 1, 0), CVector3(0, 0, 1)},
         {1, CVector3(0, 0, 1), CVector3(1, 0, 0)},

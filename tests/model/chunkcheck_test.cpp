@@ -22,8 +22,14 @@ namespace {
 
 using Bytes = std::string;
 
-unsigned Word(const Bytes& b, size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; }
-size_t Dword(const Bytes& b, size_t at) { return Word(b, at) | size_t(Word(b, at + 2)) << 16; }
+unsigned Word(const Bytes& b, size_t at)
+{
+    return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8;
+}
+size_t Dword(const Bytes& b, size_t at)
+{
+    return Word(b, at) | size_t(Word(b, at + 2)) << 16;
+}
 void PutWord(Bytes& b, size_t at, unsigned v)
 {
     b[at] = char(v & 0xFF);
@@ -95,11 +101,14 @@ std::string Escaped(const std::string& text)
 // Damages a valid file and says what the check must report.
 struct Damage {
     const char* name;
-    unsigned chunk;                               // the chunk the fault line names
-    std::function<std::string(Bytes&)> apply;     // returns the problem the line must state
+    unsigned chunk;                            // the chunk the fault line names
+    std::function<std::string(Bytes&)> apply;  // returns the problem the line must state
 };
 
-void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
+void PrintTo(const Damage& damage, std::ostream* os)
+{
+    *os << damage.name;
+}
 
 class DamagedFileTest : public testing::TestWithParam<Damage> {
 protected:
@@ -110,7 +119,8 @@ protected:
         ASSERT_TRUE(fixture3ds::WriteBoxModel(folder + "/box.3ds"));
         valid = ReadFile(folder + "/box.3ds");
     }
-    const ScopedTempDir temp{ScopedTempDir::FixedName{testing::TempDir() + "quillmoor-damaged-" + GetParam().name}};
+    const ScopedTempDir temp{
+        ScopedTempDir::FixedName{testing::TempDir() + "quillmoor-damaged-" + GetParam().name}};
     const std::string& folder = temp.path;
     Bytes valid;
 };
@@ -142,8 +152,8 @@ TEST_P(DamagedFileTest, IsRefusedWithTheFaultAndTheModelMessage)
 
 std::string Truncate(Bytes& b, size_t length)
 {
-    const std::string problem = "length " + std::to_string(b.size()) + " does not match the file size " +
-                                std::to_string(length);
+    const std::string problem =
+        "length " + std::to_string(b.size()) + " does not match the file size " + std::to_string(length);
     b.resize(length);
     return problem;
 }
@@ -175,23 +185,23 @@ const Damage kDamages[] = {
      }},
     {"FaceIndexBeyondThePointList", 0x4120,
      [](Bytes& b) {
-         PutWord(b, FindChunk(b, 0x4120) + 8 + 8 * 5 + 2, 24); // face 5, corner 1
+         PutWord(b, FindChunk(b, 0x4120) + 8 + 8 * 5 + 2, 24);  // face 5, corner 1
          return "face 5 names point 24 beyond the 24 points";
      }},
     {"MaterialGroupFaceBeyondTheFaceList", 0x4130,
      [](Bytes& b) {
-         PutWord(b, FindChunk(b, 0x4130) + 6 + sizeof "boxmat" + 2 + 2 * 3, 12); // the group's fourth face
+         PutWord(b, FindChunk(b, 0x4130) + 6 + sizeof "boxmat" + 2 + 2 * 3, 12);  // the group's fourth face
          return "it names face 12 beyond the 12 faces";
      }},
     {"UnterminatedName", 0xA000,
      [](Bytes& b) {
          const size_t name = FindChunk(b, 0xA000) + 6;
-         b[name + 6] = 'x'; // "boxmat" fills the chunk without its terminator
+         b[name + 6] = 'x';  // "boxmat" fills the chunk without its terminator
          return "the name at byte " + std::to_string(name) + " does not end inside the chunk";
      }},
     {"NodeItsOwnParent", 0xB002,
      [](Bytes& b) {
-         PutWord(b, FindChunk(b, 0xB010) + 6 + sizeof "box" + 4, 0); // node 0's parent
+         PutWord(b, FindChunk(b, 0xB010) + 6 + sizeof "box" + 4, 0);  // node 0's parent
          return "node 0 with parent 0 makes the node hierarchy loop";
      }},
     {"NodeWithoutIdNamingItsPlaceAsParent", 0xB002,
@@ -285,7 +295,8 @@ TEST(ChunkCheckTest, PointWithMoreSmoothedFacesThanLib3dsGathersIsRefused)
         SCOPED_TRACE(std::to_string(c.faces) + (c.smoothed ? " smoothed" : " unsmoothed") + " faces");
         const Bytes bytes = FanFile(path, c.faces, c.smoothed);
         ChunkFault fault;
-        EXPECT_EQ(CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &fault), c.sound);
+        EXPECT_EQ(CheckChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &fault),
+                  c.sound);
         if (!c.sound) {
             EXPECT_EQ(fault.id, 0x4120u);
             EXPECT_EQ(fault.problem, "point 0 has more than 128 smoothed faces around it");
@@ -313,4 +324,4 @@ TEST(ChunkCheckTest, FileThatCannotBeOpenedIsNoStructuralFault)
     EXPECT_EQ(fault.problem, "");
 }
 
-} // namespace
+}  // namespace

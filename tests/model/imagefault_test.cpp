@@ -33,9 +33,9 @@ const std::string kCrashes = std::string(QUILLMOOR_SOURCE_DIR) + "/fuzz/crashes/
 const char* const kFuzzExtensions[] = {"png", "bmp", "tga", "jpg", "pcx", "gif", "dds", "tif", "psd", "ppm"};
 
 struct CrashImage {
-    std::string name;      // the file in fuzz/crashes/texture
-    std::string extension; // the extension the fuzzer gave it
-    std::string bytes;     // the image
+    std::string name;       // the file in fuzz/crashes/texture
+    std::string extension;  // the extension the fuzzer gave it
+    std::string bytes;      // the image
 };
 
 std::vector<CrashImage> CrashImages()
@@ -48,7 +48,8 @@ std::vector<CrashImage> CrashImages()
         images.push_back({entry.path().filename(), kFuzzExtensions[static_cast<unsigned char>(input[0]) % 10],
                           input.substr(1)});
     }
-    std::sort(images.begin(), images.end(), [](const CrashImage& a, const CrashImage& b) { return a.name < b.name; });
+    std::sort(images.begin(), images.end(),
+              [](const CrashImage& a, const CrashImage& b) { return a.name < b.name; });
     return images;
 }
 
@@ -168,8 +169,10 @@ TEST(ImageFaultTest, EachFailingImageIsAMissingTextureAndTheProgramReplaysWithou
         }
         EXPECT_EQ(after.children, "") << "children left after start-up";
         EXPECT_EQ(after.descriptors, baseline.descriptors) << "descriptors after start-up";
-        const std::string reason = missing.size() > 1 && missing[1].matched ? std::string(missing[1]).substr(1) : "\n";
-        std::printf("%s as frame.%s: missing texture; %s", image.name.c_str(), image.extension.c_str(), reason.c_str());
+        const std::string reason =
+            missing.size() > 1 && missing[1].matched ? std::string(missing[1]).substr(1) : "\n";
+        std::printf("%s as frame.%s: missing texture; %s", image.name.c_str(), image.extension.c_str(),
+                    reason.c_str());
 
         // The draw list of the board: the frame mesh untextured, the squares and the edge textured.
         char saved[sizeof textureFolder];
@@ -195,4 +198,4 @@ TEST(ImageFaultTest, EachFailingImageIsAMissingTextureAndTheProgramReplaysWithou
     }
 }
 
-} // namespace
+}  // namespace

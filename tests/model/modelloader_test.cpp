@@ -67,10 +67,7 @@ protected:
         std::snprintf(textureFolder, sizeof textureFolder, "%s", folder.c_str());
         file = lib3ds_file_new();
     }
-    void TearDown() override
-    {
-        std::snprintf(textureFolder, sizeof textureFolder, "models");
-    }
+    void TearDown() override { std::snprintf(textureFolder, sizeof textureFolder, "models"); }
 
     // Saves the file under construction, loads it into `model` and returns what was printed.
     std::string SaveAndLoad()
@@ -123,7 +120,10 @@ struct NodeWalk {
     std::vector<int> builtFaces;  // the face counts of the built meshes, in build order
 };
 
-void PrintTo(const NodeWalk& walk, std::ostream* os) { *os << walk.name; }
+void PrintTo(const NodeWalk& walk, std::ostream* os)
+{
+    *os << walk.name;
+}
 
 class NodeWalkTest : public ModelLoaderTest, public testing::WithParamInterface<NodeWalk> {};
 
@@ -145,7 +145,8 @@ const NodeWalk kNodeWalks[] = {
     // A name that merely begins with "$$$DUMMY" is an ordinary object.
     {"dummy_builds_its_children_but_not_itself",
      {{"$$$DUMMY", 5}, {"child", 1}, {"$$$DUMMYX", 3}},
-     {{LIB3DS_OBJECT_NODE, "$$$DUMMY", 0, kTop}, {LIB3DS_OBJECT_NODE, "child", 1, 0},
+     {{LIB3DS_OBJECT_NODE, "$$$DUMMY", 0, kTop},
+      {LIB3DS_OBJECT_NODE, "child", 1, 0},
       {LIB3DS_OBJECT_NODE, "$$$DUMMYX", 2, kTop}},
      {1, 3}},
     {"light_node_builds_its_object_child_not_itself",
@@ -158,7 +159,8 @@ const NodeWalk kNodeWalks[] = {
      {2}},
     {"child_object_is_built_before_its_parent",
      {{"parent", 2}, {"kid", 1}, {"grandkid", 3}},
-     {{LIB3DS_OBJECT_NODE, "parent", 0, kTop}, {LIB3DS_OBJECT_NODE, "kid", 1, 0},
+     {{LIB3DS_OBJECT_NODE, "parent", 0, kTop},
+      {LIB3DS_OBJECT_NODE, "kid", 1, 0},
       {LIB3DS_OBJECT_NODE, "grandkid", 2, 1}},
      {3, 1, 2}},
 };
@@ -284,7 +286,10 @@ struct TextureName {
     bool found;
 };
 
-void PrintTo(const TextureName& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextureName& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TextureNameTest : public ModelLoaderTest, public testing::WithParamInterface<TextureName> {};
 
@@ -319,7 +324,10 @@ struct HostileName {
     const char* map;
 };
 
-void PrintTo(const HostileName& c, std::ostream* os) { *os << c.map; }
+void PrintTo(const HostileName& c, std::ostream* os)
+{
+    *os << c.map;
+}
 
 class TextureNameSafetyTest : public ModelLoaderTest, public testing::WithParamInterface<HostileName> {};
 
@@ -335,8 +343,7 @@ TEST_P(TextureNameSafetyTest, NameReachingOutsideTheFolderIsRefusedLikeAMissingI
     AddTriangles(file, "mesh", 1, "hostile");
     const std::string out = SaveAndLoad();
 
-    EXPECT_EQ(out, name + "Load of texture " + folder + "/models/" + name +
-                       " die not succeed! File not found!");
+    EXPECT_EQ(out, name + "Load of texture " + folder + "/models/" + name + " die not succeed! File not found!");
     ASSERT_EQ(Triples(model).size(), 1u);
     EXPECT_EQ(Triples(model)[0].texture, 0);
 }
@@ -410,4 +417,4 @@ TEST(ModelLoaderDeathTest, MissingModelFileEndsTheProcessBeforeAnyLaterModel)
     std::remove(later.c_str());
 }
 
-} // namespace
+}  // namespace

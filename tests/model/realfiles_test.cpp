@@ -51,10 +51,13 @@ long ExpectedFaces(const std::string& path)
 
 struct RealModel {
     const char* file;
-    bool imagesShipped; // every image its materials name is in the folder (in some letter case)
+    bool imagesShipped;  // every image its materials name is in the folder (in some letter case)
 };
 
-void PrintTo(const RealModel& model, std::ostream* os) { *os << model.file; }
+void PrintTo(const RealModel& model, std::ostream* os)
+{
+    *os << model.file;
+}
 
 class RealModelTest : public testing::TestWithParam<RealModel> {};
 
@@ -85,19 +88,17 @@ TEST_P(RealModelTest, LoadsWithTheFacesItsNodesName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Assimp, RealModelTest,
-                         testing::Values(RealModel{"CameraRollAnim.3ds", true},
-                                         RealModel{"CameraRollAnimWithChildObject.3ds", true},
-                                         RealModel{"RotatingCube.3DS", true},
-                                         RealModel{"TargetCameraAnim.3ds", true},
-                                         // names "TEST.PNG" for test.png
-                                         RealModel{"cube_with_diffuse_texture.3DS", true},
-                                         RealModel{"cube_with_specular_texture.3DS", true},
-                                         RealModel{"cubes_with_alpha.3DS", false},
-                                         RealModel{"fels.3ds", true},
-                                         // names "IMAGE1.JPG" for IMAGE1.jpg
-                                         RealModel{"test1.3ds", true}),
-                         [](const testing::TestParamInfo<RealModel>& model) { return ParamName(model.param.file); });
+INSTANTIATE_TEST_SUITE_P(
+    Assimp, RealModelTest,
+    testing::Values(RealModel{"CameraRollAnim.3ds", true}, RealModel{"CameraRollAnimWithChildObject.3ds", true},
+                    RealModel{"RotatingCube.3DS", true}, RealModel{"TargetCameraAnim.3ds", true},
+                    // names "TEST.PNG" for test.png
+                    RealModel{"cube_with_diffuse_texture.3DS", true},
+                    RealModel{"cube_with_specular_texture.3DS", true}, RealModel{"cubes_with_alpha.3DS", false},
+                    RealModel{"fels.3ds", true},
+                    // names "IMAGE1.JPG" for IMAGE1.jpg
+                    RealModel{"test1.3ds", true}),
+    [](const testing::TestParamInfo<RealModel>& model) { return ParamName(model.param.file); });
 
 TEST(RealModelDeathTest, EmptyFileEndsTheProcessWithTheModelMessage)
 {
@@ -112,4 +113,4 @@ TEST(RealModelDeathTest, EmptyFileEndsTheProcessWithTheModelMessage)
         "Vardoplex: Error: Loading 3DS modelf /usr/share/assimp/models/invalid/empty\\.3ds failed\\.\n$");
 }
 
-} // namespace
+}  // namespace

@@ -51,11 +51,14 @@ GLuint LastTextureName()
 
 struct ImageCase {
     const char* file;
-    int alphaBits;               // 0: three components, 8: four
-    std::vector<Rgba> texels;    // level 0 in the row order DevIL delivers
+    int alphaBits;             // 0: three components, 8: four
+    std::vector<Rgba> texels;  // level 0 in the row order DevIL delivers
 };
 
-void PrintTo(const ImageCase& image, std::ostream* os) { *os << image.file; }
+void PrintTo(const ImageCase& image, std::ostream* os)
+{
+    *os << image.file;
+}
 
 class TextureImageTest : public testing::TestWithParam<ImageCase> {
 protected:
@@ -95,25 +98,26 @@ const Rgba kLimeHalf = {0, 255, 0, 127};
 const Rgba kBlueQuarter = {0, 0, 255, 64};
 const Rgba kYellowClear = {255, 255, 0, 0};
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, TextureImageTest,
-    testing::Values(ImageCase{"rgb.png", 0, {kRed, kLime, kBlue, kYellow}},
-                    ImageCase{"rgba.png", 8, {kRed, kLimeHalf, kBlueQuarter, kYellowClear}},
-                    // DevIL delivers these as GL_BGR, and BMP rows bottom first.
-                    ImageCase{"bgr.bmp", 0, {kBlue, kYellow, kRed, kLime}},
-                    ImageCase{"bgr.tga", 0, {kRed, kLime, kBlue, kYellow}},
-                    // Palette indices and 16-bit channels are turned into 8-bit colour.
-                    ImageCase{"palette.png", 0, {kRed, kLime, kBlue, kYellow}},
-                    ImageCase{"deep.png", 0, {kRed, kLime, kBlue, kYellow}}),
-    [](const testing::TestParamInfo<ImageCase>& image) { return ParamName(image.param.file); });
+INSTANTIATE_TEST_SUITE_P(Images, TextureImageTest,
+                         testing::Values(ImageCase{"rgb.png", 0, {kRed, kLime, kBlue, kYellow}},
+                                         ImageCase{"rgba.png", 8, {kRed, kLimeHalf, kBlueQuarter, kYellowClear}},
+                                         // DevIL delivers these as GL_BGR, and BMP rows bottom first.
+                                         ImageCase{"bgr.bmp", 0, {kBlue, kYellow, kRed, kLime}},
+                                         ImageCase{"bgr.tga", 0, {kRed, kLime, kBlue, kYellow}},
+                                         // Palette indices and 16-bit channels are turned into 8-bit colour.
+                                         ImageCase{"palette.png", 0, {kRed, kLime, kBlue, kYellow}},
+                                         ImageCase{"deep.png", 0, {kRed, kLime, kBlue, kYellow}}),
+                         [](const testing::TestParamInfo<ImageCase>& image) {
+                             return ParamName(image.param.file);
+                         });
 
 TEST(TextureTest, ImageThatCannotBeLoadedLeavesNoTextureAndTheOutputUntouched)
 {
     EnsureGLContext();
     C3DModel model;
     // sixteen-bit-damaged.tga: DevIL names its 2-byte pixels BGR, which the upload would read past.
-    for (const std::string& path : {kImages + "/nothere.png", kImages + "/broken.png",
-                                    kImages + "/sixteen-bit-damaged.tga"}) {
+    for (const std::string& path :
+         {kImages + "/nothere.png", kImages + "/broken.png", kImages + "/sixteen-bit-damaged.tga"}) {
         SCOPED_TRACE(path);
         const GLuint last = LastTextureName();
         GLint boundBefore = -1;
@@ -154,7 +158,10 @@ struct ImageFileCase {
     int result;
 };
 
-void PrintTo(const ImageFileCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const ImageFileCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class ImageFileTest : public testing::TestWithParam<ImageFileCase> {};
 
@@ -183,22 +190,23 @@ const std::string kPixels = std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ImageFileTest,
-    testing::Values(
-        ImageFileCase{"sound.ppm", "P6\n# two by two\n2 2\n255\n" + kPixels, 0},
-        ImageFileCase{"short.ppm", "P6\n2 2\n255\n" + kPixels.substr(0, 3), -1},
-        ImageFileCase{"comment-to-the-end.ppm", "P6\n2 2 # no line end", -1},
-        ImageFileCase{"no-magic.ppm", "#", -1},
-        ImageFileCase{"nul-bytes.ppm", std::string("\0\0 ", 3), -1},
-        ImageFileCase{"no-maximum.pgm", "P5 2 2", -1},
-        ImageFileCase{"huge.ppm", "P6 99999999 99999999 255\n" + kPixels, -1},
-        ImageFileCase{"short-no-extension", "P5\n4 4\n255\n" + kPixels, -1},
-        ImageFileCase{"magic-run-on.pbm", "P42\n\n2\n\xb0\n", -1},
-        ImageFileCase{"comment-to-carriage-return.pbm", "P4#\n2#\r00#\r\n#", -1},
-        // Rows of 8 bytes (two BGR pixels and padding), in the order DevIL delivers them.
-        ImageFileCase{"sound.bmp", BmpHeader(2, 2, 24) + std::string("\0\0\xff\0\xff\0\0\0", 8) +
-                                       std::string("\xff\0\0\0\xff\xff\0\0", 8), 0},
-        ImageFileCase{"wrapping.bmp", BmpHeader(0x01000002, 0x100, 24) + kPixels, -1},
-        ImageFileCase{"short.bmp", BmpHeader(2, 2, 24) + kPixels.substr(0, 8), -1}),
+    testing::Values(ImageFileCase{"sound.ppm", "P6\n# two by two\n2 2\n255\n" + kPixels, 0},
+                    ImageFileCase{"short.ppm", "P6\n2 2\n255\n" + kPixels.substr(0, 3), -1},
+                    ImageFileCase{"comment-to-the-end.ppm", "P6\n2 2 # no line end", -1},
+                    ImageFileCase{"no-magic.ppm", "#", -1},
+                    ImageFileCase{"nul-bytes.ppm", std::string("\0\0 ", 3), -1},
+                    ImageFileCase{"no-maximum.pgm", "P5 2 2", -1},
+                    ImageFileCase{"huge.ppm", "P6 99999999 99999999 255\n" + kPixels, -1},
+                    ImageFileCase{"short-no-extension", "P5\n4 4\n255\n" + kPixels, -1},
+                    ImageFileCase{"magic-run-on.pbm", "P42\n\n2\n\xb0\n", -1},
+                    ImageFileCase{"comment-to-carriage-return.pbm", "P4#\n2#\r00#\r\n#", -1},
+                    // Rows of 8 bytes (two BGR pixels and padding), in the order DevIL delivers them.
+                    ImageFileCase{"sound.bmp",
+                                  BmpHeader(2, 2, 24) + std::string("\0\0\xff\0\xff\0\0\0", 8) +
+                                      std::string("\xff\0\0\0\xff\xff\0\0", 8),
+                                  0},
+                    ImageFileCase{"wrapping.bmp", BmpHeader(0x01000002, 0x100, 24) + kPixels, -1},
+                    ImageFileCase{"short.bmp", BmpHeader(2, 2, 24) + kPixels.substr(0, 8), -1}),
     [](const testing::TestParamInfo<ImageFileCase>& image) { return ParamName(image.param.file); });
 
 TEST(TextureTest, CoordinatesOutsideZeroToOneRepeat)
@@ -243,7 +251,7 @@ TEST(TextureTest, CoordinatesOutsideZeroToOneRepeat)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -271,4 +279,4 @@ TEST(TextureTest, NoRegularFileIsNoTextureAndTheReasonNamesIt)
     }
 }
 
-} // namespace
+}  // namespace

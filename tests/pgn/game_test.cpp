@@ -64,7 +64,7 @@ TEST(PgnGameTest, ReadsEveryPlyOfAGameFromTheInitialPosition)
 
     const std::vector<PlyCase> cases = {
         {0, "1. ", "e4", {"e2 e4"}, 0},
-        {4, "3. ", "exf6", {"e5 f5", "f5 f6"}, 0},       // en passant: over the taken pawn
+        {4, "3. ", "exf6", {"e5 f5", "f5 f6"}, 0},      // en passant: over the taken pawn
         {8, "5. ", "gxh8=Q", {"g7 h8"}, 'Q'},           // promotion with a capture
         {13, "7... ", "O-O-O", {"e8 c8", "a8 d8"}, 0},  // castling: the king, then the rook
         {14, "8. ", "O-O", {"e1 g1", "h1 f1"}, 0},
@@ -102,4 +102,4 @@ TEST(PgnGameTest, PlanRefusesAMoveFromAnEmptySquare)
     EXPECT_EQ(error, "no piece on h2 for h2g1 at 41. ");
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,10 @@ struct Case {
     std::string instead;  // with "P" standing for the path; "" for a file that merely cannot be opened
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string WithPath(std::string text, const std::string& path)
 {
@@ -36,7 +39,7 @@ std::string WithPath(std::string text, const std::string& path)
 
 class InputFileKindTest : public ::testing::TestWithParam<Case> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(InputFileKindTest, OpensOnlyRegularFilesWithinTheLimit)
 {

@@ -73,7 +73,10 @@ struct DrawCase {
     bool blend = true;
 };
 
-void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DrawCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BitmapTextDrawTest : public ::testing::TestWithParam<DrawCase> {};
 
@@ -83,7 +86,10 @@ TEST_P(BitmapTextDrawTest, DrawsTheSamePixelsAsGlutsBitmapCalls)
     CBitmapText font;
     const DrawCase& c = GetParam();
     const std::vector<unsigned char> expected = DrawnByGlut(c.text, c.x, c.y, c.blend);
-    const std::vector<unsigned char> background = [] { BeginOverlay(); return ReadFramePixels(); }();
+    const std::vector<unsigned char> background = [] {
+        BeginOverlay();
+        return ReadFramePixels();
+    }();
     ASSERT_NE(expected, background) << "GLUT drew nothing";
     EXPECT_EQ(DrawnFromAtlas(font, c.text, c.x, c.y, c.blend), expected);
 }
@@ -140,7 +146,10 @@ struct GlyphCase {
     Glyphs glyphs;
 };
 
-void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GlyphCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BitmapTextGlyphsTest : public ::testing::TestWithParam<GlyphCase> {};
 
@@ -149,17 +158,19 @@ TEST_P(BitmapTextGlyphsTest, ReadsUtf8AndLatin1IntoTheFontsCharacters)
     EXPECT_EQ(CBitmapText::Glyphs(GetParam().text), GetParam().glyphs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, BitmapTextGlyphsTest,
-    ::testing::Values(GlyphCase{"ascii", "e4", {'e', '4'}},
-                      GlyphCase{"utf8", "R\xC3\xA9ti", {'R', 0xE9, 't', 'i'}},
-                      // as PGN files often are
-                      GlyphCase{"latin1", "R\xE9ti", {'R', 0xE9, 't', 'i'}},
-                      GlyphCase{"cyrillic_has_no_glyph", "\xD0\x9B\xD0\xBE", {'?', '?'}},
-                      GlyphCase{"control_characters", "a\x01\x7F" "b", {'a', '?', '?', 'b'}},
-                      GlyphCase{"c1_control_in_utf8", "\xC2\x85", {'?'}},
-                      GlyphCase{"cut_off_sequence_is_latin1", "\xC3", {0xC3}}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Texts, BitmapTextGlyphsTest,
+                         ::testing::Values(GlyphCase{"ascii", "e4", {'e', '4'}},
+                                           GlyphCase{"utf8", "R\xC3\xA9ti", {'R', 0xE9, 't', 'i'}},
+                                           // as PGN files often are
+                                           GlyphCase{"latin1", "R\xE9ti", {'R', 0xE9, 't', 'i'}},
+                                           GlyphCase{"cyrillic_has_no_glyph", "\xD0\x9B\xD0\xBE", {'?', '?'}},
+                                           GlyphCase{"control_characters",
+                                                     "a\x01\x7F"
+                                                     "b",
+                                                     {'a', '?', '?', 'b'}},
+                                           GlyphCase{"c1_control_in_utf8", "\xC2\x85", {'?'}},
+                                           GlyphCase{"cut_off_sequence_is_latin1", "\xC3", {0xC3}}),
+                         ByName());
 
 TEST(BitmapTextTest, WidthIsTheSumOfGlutsCharacterWidths)
 {
@@ -171,4 +182,4 @@ TEST(BitmapTextTest, WidthIsTheSumOfGlutsCharacterWidths)
     EXPECT_EQ(CBitmapText::Width(""), 0);
 }
 
-} // namespace
+}  // namespace

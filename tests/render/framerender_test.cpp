@@ -144,8 +144,9 @@ protected:
         if (!HasFailure() || lastFrame.rgb.empty())
             return;
         // A parameterised test's name holds a '/', which would name a folder.
-        const std::string path =
-            "/tmp/quillmoor-" + ParamName(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ppm";
+        const std::string path = "/tmp/quillmoor-" +
+                                 ParamName(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                 ".ppm";
         std::string ppm = "P6\n" + std::to_string(kWindowWidth) + " " + std::to_string(kWindowHeight) + "\n255\n";
         for (int y = kWindowHeight - 1; y >= 0; --y)
             ppm.append(reinterpret_cast<const char*>(lastFrame.At(0, y)), kWindowWidth * 3);
@@ -213,7 +214,7 @@ protected:
     const ScopedTempDir folder{"quillmoor-fallback"};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FrameTest, BoardShowsItsCheckerUnderTheCamera)
 {
@@ -244,7 +245,8 @@ TEST_F(FrameTest, BoardShowsItsCheckerUnderTheCamera)
                 ++pairs;
             }
         }
-    EXPECT_GE(std::max(lighterEven, darkerEven), pairs * 9 / 10) << lighterEven << " and " << darkerEven << " of " << pairs;
+    EXPECT_GE(std::max(lighterEven, darkerEven), pairs * 9 / 10)
+        << lighterEven << " and " << darkerEven << " of " << pairs;
 }
 
 // A piece standing on the board is mirrored in it; the same piece off the board has no mirror image,
@@ -284,7 +286,7 @@ TEST_F(FrameTest, MirrorImageShowsOnlyInsideTheBoardOutline)
             const Pixel mirror = Project(c.base - CVector3(0, depth, 0));
             ASSERT_TRUE(Inside(mirror)) << c.where;
             change = std::max(change, std::fabs(with.Luminance(mirror.x, mirror.y, 1) -
-                                                 without.Luminance(mirror.x, mirror.y, 1)));
+                                                without.Luminance(mirror.x, mirror.y, 1)));
         }
         if (c.mirrored)
             EXPECT_GT(change, 6.0f) << c.where;
@@ -356,8 +358,10 @@ TEST_F(FrameTest, ReadoutStandsOutFromTheSkyBoxFromEveryCameraAngle)
         std::sort(behind.begin(), behind.end());
         const float median = behind[behind.size() / 2];
         const float brightest = behind[behind.size() * 95 / 100];
-        EXPECT_LT(median, 128 - 48) << "yaw " << yaw << ": the read-out's grey stands over a background this bright";
-        EXPECT_LT(brightest, 128 - 24) << "yaw " << yaw << ": the brightest twentieth of the read-out's background";
+        EXPECT_LT(median, 128 - 48) << "yaw " << yaw
+                                    << ": the read-out's grey stands over a background this bright";
+        EXPECT_LT(brightest, 128 - 24) << "yaw " << yaw
+                                       << ": the brightest twentieth of the read-out's background";
     }
 }
 
@@ -389,9 +393,8 @@ TEST_F(FrameTest, FrameLeavesTheStateTheNextFrameExpects)
             GLenum cap;
             bool enabled;
         } caps[] = {
-            {GL_DEPTH_TEST, true}, {GL_STENCIL_TEST, false}, {GL_BLEND, false},
-            {GL_LIGHTING, false},  {GL_TEXTURE_2D, false},   {GL_POLYGON_OFFSET_FILL, false},
-            {GL_CULL_FACE, true},
+            {GL_DEPTH_TEST, true},  {GL_STENCIL_TEST, false},        {GL_BLEND, false},    {GL_LIGHTING, false},
+            {GL_TEXTURE_2D, false}, {GL_POLYGON_OFFSET_FILL, false}, {GL_CULL_FACE, true},
         };
         for (const auto& c : caps)
             EXPECT_EQ(glIsEnabled(c.cap) == GL_TRUE, c.enabled) << "cap 0x" << std::hex << c.cap;
@@ -590,7 +593,10 @@ struct MoveMarkCase {
     float distance;
 };
 
-void PrintTo(const MoveMarkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveMarkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Yaw 90 looks from White's side, 270 from Black's; pitch 90 from straight above.
 const MoveMarkCase kMoveMarkCases[] = {
@@ -680,7 +686,10 @@ struct KingMarkCase {
     SquareTint tint;
 };
 
-void PrintTo(const KingMarkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KingMarkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const KingMarkCase kKingMarkCases[] = {
     {"check after 2. Bb5+", "", "1. e4 d5 2. Bb5+", false, 8, 'e', SquareTint::Check},
@@ -723,4 +732,4 @@ TEST_P(KingMarkFrameTest, TintsTheKingsSquareRed)
 
 INSTANTIATE_TEST_SUITE_P(Kings, KingMarkFrameTest, ::testing::ValuesIn(kKingMarkCases), ByName());
 
-} // namespace
+}  // namespace

@@ -45,7 +45,8 @@ bool Matches(const std::string& line, const std::string& pattern)
     size_t from = 0;
     for (;;) {
         const size_t star = pattern.find('*', from);
-        const std::string piece = pattern.substr(from, star == std::string::npos ? std::string::npos : star - from);
+        const std::string piece =
+            pattern.substr(from, star == std::string::npos ? std::string::npos : star - from);
         const size_t found = line.find(piece, at);
         if (found == std::string::npos || (from == 0 && found != 0))
             return false;
@@ -255,7 +256,7 @@ std::vector<std::string> ViewerFrameWithMarks()
     return calls;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FrameTraceTest, RecordedFrameRunsThePassesInOrder)
 {

@@ -48,7 +48,7 @@ protected:
     CChessScene scene;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RenderSetupTest, LightProjectionIsTheLightFrustum)
 {

@@ -16,18 +16,16 @@
 
 namespace {
 
-const std::string kVertex =
-    "#version 120\n"
-    "void main() { gl_Position = ftransform(); }\n";
-const std::string kFragment =
-    "#version 120\n"
-    "uniform float alpha;\n"
-    "void main() { gl_FragColor = vec4(1.0, 1.0, 1.0, alpha); }\n";
+const std::string kVertex = "#version 120\n"
+                            "void main() { gl_Position = ftransform(); }\n";
+const std::string kFragment = "#version 120\n"
+                              "uniform float alpha;\n"
+                              "void main() { gl_FragColor = vec4(1.0, 1.0, 1.0, alpha); }\n";
 // One undeclared name long enough that the compiler's log runs past 199 characters.
 const std::string kLongName(240, 'q');
-const std::string kFailingVertex =
-    "#version 120\n"
-    "void main() { gl_Position = " + kLongName + "; }\n";
+const std::string kFailingVertex = "#version 120\n"
+                                   "void main() { gl_Position = " +
+                                   kLongName + "; }\n";
 
 // A temporary working folder for one test; the shader files are read relative to it.
 class ShaderBuildTest : public ::testing::Test {
@@ -68,7 +66,7 @@ protected:
     CChessScene scene;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ShaderBuildTest, EchoesBothFilesThenReportsEachStep)
 {
@@ -117,7 +115,8 @@ TEST_F(ShaderBuildTest, CrlfAndMissingFinalNewlineReachTheCompilerWhole)
     for (const std::string& text : sources) {
         WriteFile("vertex.txt", text);
         GLuint shader = 0;
-        const std::string echo = CaptureStdout([&] { shader = LoadShaderFromFile("vertex.txt", GL_VERTEX_SHADER); });
+        const std::string echo =
+            CaptureStdout([&] { shader = LoadShaderFromFile("vertex.txt", GL_VERTEX_SHADER); });
         EXPECT_EQ(echo, text + "\n");
 
         GLint length = 0;
@@ -164,8 +163,8 @@ TEST_F(ShaderBuildTest, MissingFileIsNamedAndTheBuildGoesOnWithoutIt)
         std::remove(c.missing);
         WriteFile(c.present, c.text);
         const std::string out = Build();
-        const std::string line = std::string("Cannot open shader file \"") + c.missing +
-                                 "\": the program is built without it.\n";
+        const std::string line =
+            std::string("Cannot open shader file \"") + c.missing + "\": the program is built without it.\n";
         EXPECT_NE(out.find(line), std::string::npos) << out;
         EXPECT_NE(out.find(c.text + "\n"), std::string::npos) << out;
         EXPECT_NE(out.find(c.presentStatus), std::string::npos) << out;

@@ -100,12 +100,12 @@ Band ReadBand()
     Band band;
     for (int row = 0; row < Band::kRows; ++row)
         for (int column = 0; column < kWindowWidth; ++column)
-            band.At(column, Band::kRows - 1 - row) = pixels[(static_cast<size_t>(row) * kWindowWidth + column) * 3] / 255.0;
+            band.At(column, Band::kRows - 1 - row) =
+                pixels[(static_cast<size_t>(row) * kWindowWidth + column) * 3] / 255.0;
     return band;
 }
 
-Band DrawnBand(CTextRenderer& font, const std::string& text, int pixelSize,
-               const TextColour& colour = kWhite)
+Band DrawnBand(CTextRenderer& font, const std::string& text, int pixelSize, const TextColour& colour = kWhite)
 {
     BeginOverlay();
     font.Draw(text, pixelSize, kLeft, kBaseline, colour);
@@ -176,7 +176,10 @@ struct ScriptCase {
     int pixelSize;
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TextRendererScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -222,7 +225,10 @@ struct MissingCase {
     std::string text;
 };
 
-void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MissingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TextRendererMissingTest : public ::testing::TestWithParam<MissingCase> {};
 
@@ -251,7 +257,10 @@ struct FitCase {
     std::string fitted;
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TextRendererFitTest : public ::testing::TestWithParam<FitCase> {};
 
@@ -389,4 +398,4 @@ TEST(TextRendererTest, WithoutAFontSaysSoOnceAndDrawsTheBitmapText)
     EXPECT_EQ(fitted, "Fischer, Rob...");
 }
 
-} // namespace
+}  // namespace

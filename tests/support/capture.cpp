@@ -30,7 +30,7 @@ std::string Capture(int descriptor, std::FILE* stream, const std::function<void(
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string CaptureStdout(const std::function<void()>& call)
 {

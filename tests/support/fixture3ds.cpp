@@ -12,7 +12,7 @@ void CopyName(char* to, size_t size, const char* from)
     to[size - 1] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 Lib3dsMesh* AddMesh(Lib3dsFile* file, const char* name, const std::vector<float>& points,
                     const std::vector<float>& texels, const std::vector<Face>& faces, const char* material)
@@ -121,4 +121,4 @@ bool WriteBoxModel(const std::string& path, const std::string& textureName)
     return SaveAndFree(file, path);
 }
 
-} // namespace fixture3ds
+}  // namespace fixture3ds

@@ -19,8 +19,7 @@ struct Face {
 // A mesh with x,y,z per point, u,v per texel (fewer than the points, or none, is allowed) and faces,
 // every face using `material` ("" for none). Inserted into the file.
 Lib3dsMesh* AddMesh(Lib3dsFile* file, const char* name, const std::vector<float>& points,
-                    const std::vector<float>& texels, const std::vector<Face>& faces,
-                    const char* material = "");
+                    const std::vector<float>& texels, const std::vector<Face>& faces, const char* material = "");
 // A mesh of `count` separate triangles (3 points each, texel (0.25, 0.75) on every point).
 Lib3dsMesh* AddTriangles(Lib3dsFile* file, const char* name, int count, const char* material = "");
 // A material whose first texture map is `textureMap` ("" for none).
@@ -35,4 +34,4 @@ bool SaveAndFree(Lib3dsFile* file, const std::string& path);
 // textureName (no material at all when it is ""), one object node "box". True when written.
 bool WriteBoxModel(const std::string& path, const std::string& textureName = "box.png");
 
-} // namespace fixture3ds
+}  // namespace fixture3ds

@@ -21,7 +21,7 @@ std::string SquareName(int row, char column)
     return std::string(1, column) + std::to_string(row);
 }
 
-} // namespace
+}  // namespace
 
 bool WriteQuadModel(const std::string& path, const std::vector<QuadMesh>& meshes)
 {
@@ -29,8 +29,7 @@ bool WriteQuadModel(const std::string& path, const std::vector<QuadMesh>& meshes
     for (size_t i = 0; i < meshes.size(); ++i) {
         const QuadMesh& q = meshes[i];
         const std::string name = "quad" + std::to_string(i);
-        fixture3ds::AddMesh(file, name.c_str(),
-                            {q.x0, 0, q.z0, q.x1, 0, q.z0, q.x1, 0, q.z1, q.x0, 0, q.z1},
+        fixture3ds::AddMesh(file, name.c_str(), {q.x0, 0, q.z0, q.x1, 0, q.z0, q.x1, 0, q.z1, q.x0, 0, q.z1},
                             {0, 0, 1, 0, 1, 1, 0, 1}, {{0, 1, 2}, {0, 2, 3}});
     }
     return fixture3ds::SaveAndFree(file, path);
@@ -82,7 +81,7 @@ std::map<std::string, char> PlaybackBoard::Occupancy() const
         for (const C3DObject* piece : *pieces)
             if (piece->IsVisible()) {
                 char& kind = occupancy[SquareName(piece->GetRow(), piece->GetColumn())];
-                kind = kind == 0 ? kindOfModel.at(piece->GetModel()) : '2'; // two on one square shows as '2'
+                kind = kind == 0 ? kindOfModel.at(piece->GetModel()) : '2';  // two on one square shows as '2'
             }
     return occupancy;
 }

@@ -39,7 +39,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& workingDir,
     return pid;
 }
 
-} // namespace
+}  // namespace
 
 RunningProcess::RunningProcess(const std::vector<std::string>& argv, const std::string& workingDir,
                                const std::vector<std::string>& extraEnv)

@@ -8,9 +8,9 @@
 class ScopedTempDir;
 
 struct ProcessResult {
-    int exitStatus = -1;     // exit status, or 128 + signal number when killed by a signal
-    std::string out;         // everything written to standard output
-    std::string err;         // everything written to standard error
+    int exitStatus = -1;  // exit status, or 128 + signal number when killed by a signal
+    std::string out;      // everything written to standard output
+    std::string err;      // everything written to standard error
 };
 
 // Runs argv in workingDir with extra "NAME=value" environment entries, standard input from /dev/null,

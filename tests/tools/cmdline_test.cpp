@@ -16,8 +16,8 @@ namespace {
 struct ProgramCase {
     const char* name;
     const char* binary;
-    const char* valueOption;  // an option that needs a value, given here without one
-    const char* outputOption; // an option naming a file or folder to write, given an option as its value
+    const char* valueOption;   // an option that needs a value, given here without one
+    const char* outputOption;  // an option naming a file or folder to write, given an option as its value
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* os)
@@ -85,7 +85,8 @@ TEST_P(CommandLineTest, RefusesAnUnknownOptionOrAMissingValue)
         EXPECT_EQ(result.exitStatus, 2) << args[0];
         EXPECT_EQ(result.out, "") << args[0];
         EXPECT_EQ(result.err.rfind(complaint, 0), 0u) << args[0] << ": " << result.err;
-        EXPECT_EQ(result.err.substr(result.err.find('\n') + 1).rfind(hint, 0), 0u) << args[0] << ": " << result.err;
+        EXPECT_EQ(result.err.substr(result.err.find('\n') + 1).rfind(hint, 0), 0u)
+            << args[0] << ": " << result.err;
     }
 }
 
@@ -98,4 +99,4 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"quillmoor-contactsheet", QUILLMOOR_CONTACTSHEET_BINARY, "", ""}),
     ByName());
 
-} // namespace
+}  // namespace

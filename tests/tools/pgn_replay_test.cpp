@@ -36,10 +36,9 @@ void PrintTo(const ReplayCase& c, std::ostream* os)
 // pgn-extract's own final position: the piece placement of its FEN comment.
 std::string FinalPlacement(const std::string& pgn)
 {
-    const ProcessResult result =
-        RunProcess({"/usr/games/pgn-extract", "-s", "-Wuci", "-F", "--nocomments", "--novars", "--noresults",
-                    "--selectonly", "1", pgn},
-                   kFixtures);
+    const ProcessResult result = RunProcess({"/usr/games/pgn-extract", "-s", "-Wuci", "-F", "--nocomments",
+                                             "--novars", "--noresults", "--selectonly", "1", pgn},
+                                            kFixtures);
     const size_t open = result.out.find("{ \"");
     if (open == std::string::npos)
         return "";
@@ -129,23 +128,26 @@ TEST_P(PgnReplayTest, EndsInPgnExtractsFinalPosition)
             << "row " << row;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, PgnReplayTest,
-    ::testing::ValuesIn([] {
-        std::vector<ReplayCase> cases;
-        const std::vector<std::pair<const char*, std::vector<std::string>>> games = {
-            {"castle-kingside.pgn", {}}, {"castle-queenside.pgn", {}}, {"en-passant-white.pgn", {}},
-            {"en-passant-black.pgn", {}}, {"promotion.pgn", {"g8", "h1"}}, {"several-games.pgn", {}},
-            {QUILLMOOR_SOURCE_DIR "/content/default-game.pgn", {}}};
-        // At 60 frames a second the en passant hop ends before the taken pawn has shrunk away.
-        for (const int fps : {30, 60})
-            for (const auto& [fixture, pawnShaped] : games)
-                cases.push_back({fixture, pawnShaped, fps});
-        return cases;
-    }()),
-    [](const ::testing::TestParamInfo<ReplayCase>& replay) {
-        const std::string fixture = replay.param.fixture;
-        return ParamName(fixture.substr(fixture.rfind('/') + 1) + "_" + std::to_string(replay.param.fps) + "fps");
-    });
+INSTANTIATE_TEST_SUITE_P(Fixtures, PgnReplayTest, ::testing::ValuesIn([] {
+                             std::vector<ReplayCase> cases;
+                             const std::vector<std::pair<const char*, std::vector<std::string>>> games = {
+                                 {"castle-kingside.pgn", {}},
+                                 {"castle-queenside.pgn", {}},
+                                 {"en-passant-white.pgn", {}},
+                                 {"en-passant-black.pgn", {}},
+                                 {"promotion.pgn", {"g8", "h1"}},
+                                 {"several-games.pgn", {}},
+                                 {QUILLMOOR_SOURCE_DIR "/content/default-game.pgn", {}}};
+                             // At 60 frames a second the en passant hop ends before the taken pawn has shrunk away.
+                             for (const int fps : {30, 60})
+                                 for (const auto& [fixture, pawnShaped] : games)
+                                     cases.push_back({fixture, pawnShaped, fps});
+                             return cases;
+                         }()),
+                         [](const ::testing::TestParamInfo<ReplayCase>& replay) {
+                             const std::string fixture = replay.param.fixture;
+                             return ParamName(fixture.substr(fixture.rfind('/') + 1) + "_" +
+                                              std::to_string(replay.param.fps) + "fps");
+                         });
 
-} // namespace
+}  // namespace

@@ -63,12 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "e8 c8", "a8 d8"},
                  ""},
         // En passant: onto the taken pawn, then on to the target.
-        PlanCase{"en-passant-white.pgn",
-                 {"e2 e4", "a7 a6", "e4 e5", "d7 d5", "e5 d5", "d5 d6", "d8 d6"},
-                 ""},
-        PlanCase{"en-passant-black.pgn",
-                 {"a2 a3", "e7 e5", "a3 a4", "e5 e4", "d2 d4", "e4 d4", "d4 d3", "c2 d3"},
-                 ""},
+        PlanCase{"en-passant-white.pgn", {"e2 e4", "a7 a6", "e4 e5", "d7 d5", "e5 d5", "d5 d6", "d8 d6"}, ""},
+        PlanCase{
+            "en-passant-black.pgn", {"a2 a3", "e7 e5", "a3 a4", "e5 e4", "d2 d4", "e4 d4", "d4 d3", "c2 d3"}, ""},
         PlanCase{"promotion.pgn",
                  {"h2 h4", "g7 g5", "h4 g5", "h7 h5", "g5 g6", "h5 h4", "g6 g7", "h4 h3", "g7 h8", "h3 g2",
                   "h8 g8", "g2 h1"},
@@ -127,10 +124,9 @@ TEST(PgnToolTest, ListsTheGames)
 {
     const ProcessResult several = RunPgn({"--list", "several-games.pgn"});
     EXPECT_EQ(several.exitStatus, 0) << several.err;
-    EXPECT_EQ(several.out,
-              "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0\n"
-              "2\tBrook, Ben - Adams, Ann\tClub championship\t2021.03.15\t0-1\n"
-              "3\tCole, Cy - Adams, Ann\tClub championship\t2021.03.16\t1/2-1/2\n");
+    EXPECT_EQ(several.out, "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0\n"
+                           "2\tBrook, Ben - Adams, Ann\tClub championship\t2021.03.15\t0-1\n"
+                           "3\tCole, Cy - Adams, Ann\tClub championship\t2021.03.16\t1/2-1/2\n");
 
     const ProcessResult illegal = RunPgn({"--list", "illegal-move.pgn"});
     EXPECT_EQ(illegal.out, "1\tDee, Dan - Eve, Ed\tA legal game\t????.??.??\t*\n"
@@ -165,7 +161,7 @@ TEST(PgnToolTest, OutputFileIsReplacedOnlyBySuccess)
     EXPECT_EQ(Shell("ls -A " + dir), "gameplan.txt");
 }
 
-} // namespace
+}  // namespace
 
 // The options as every program of the project takes them (getopt_long): short forms, --opt=value,
 // --version, and getopt's own line for an unknown option.
@@ -180,6 +176,8 @@ TEST(PgnToolTest, OptionsFollowTheCommonConventions)
     EXPECT_EQ(version.out.substr(0, version.out.find(' ')), "quillmoor-pgn");
     const ProcessResult unknown = RunPgn({"--bogus", "several-games.pgn"});
     EXPECT_EQ(unknown.exitStatus, 2);
-    EXPECT_EQ(unknown.err, std::string(QUILLMOOR_PGN_BINARY) + ": unrecognized option '--bogus'\n"
-                           "usage: quillmoor-pgn [options] GAME.pgn > gameplan.txt  (see quillmoor-pgn --help)\n");
+    EXPECT_EQ(unknown.err,
+              std::string(QUILLMOOR_PGN_BINARY) +
+                  ": unrecognized option '--bogus'\n"
+                  "usage: quillmoor-pgn [options] GAME.pgn > gameplan.txt  (see quillmoor-pgn --help)\n");
 }

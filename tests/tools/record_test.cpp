@@ -74,21 +74,33 @@ TEST_P(RecordRefusalTest, SaysWhyAndLeavesNoFile)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordRefusalTest,
     ::testing::Values(
-        RefusalCase{"no_ffmpeg", {"replay.mp4"}, {"PATH=/nonexistent"},
+        RefusalCase{"no_ffmpeg",
+                    {"replay.mp4"},
+                    {"PATH=/nonexistent"},
                     "quillmoor-record: ffmpeg is not installed (Debian package ffmpeg)\n"},
-        RefusalCase{"unwritable_output", {"missing/replay.mp4"}, {},
+        RefusalCase{"unwritable_output",
+                    {"missing/replay.mp4"},
+                    {},
                     "quillmoor-record: cannot write <dir>/missing/replay.mp4: No such file or directory\n"},
-        RefusalCase{"missing_plan", {"--workdir", "empty", "replay.mp4"}, {},
+        RefusalCase{"missing_plan",
+                    {"--workdir", "empty", "replay.mp4"},
+                    {},
                     "quillmoor-record: missing content: cannot read empty/gameplan.txt: No such file or "
                     "directory\n"},
-        RefusalCase{"odd_video_size", {"--size", "321x240", "replay.mp4"}, {},
+        RefusalCase{"odd_video_size",
+                    {"--size", "321x240", "replay.mp4"},
+                    {},
                     "quillmoor-record: an MP4's width and height must be even\n"
                     "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4  (see quillmoor-record --help)\n"},
-        RefusalCase{"no_output", {"--fps=30"}, {},
+        RefusalCase{"no_output",
+                    {"--fps=30"},
+                    {},
                     "quillmoor-record: give either an output file or --png FOLDER\n"
                     "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4  (see quillmoor-record --help)\n"},
         // getopt_long would take any word as the value; an option is never made a folder.
-        RefusalCase{"option_as_png_folder", {"--png", "--help"}, {},
+        RefusalCase{"option_as_png_folder",
+                    {"--png", "--help"},
+                    {},
                     "quillmoor-record: --png needs a folder\n"
                     "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4  (see quillmoor-record --help)\n"}),
     ByName());
@@ -109,10 +121,11 @@ TEST(RecordTest, WritesTheVideoFfprobeExpects)
     // Quiet by default: the scene's set-up report (shader sources, texture names) stays off the console.
     EXPECT_EQ(result.out, "quillmoor-record: wrote 135 frames, 320 x 240 at 30 fps, to " + dir + "/replay.mp4\n");
 
-    const ProcessResult probe = RunProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                            "-show_entries", "stream=codec_name,width,height,r_frame_rate,nb_read_frames",
-                                            "-of", "default=noprint_wrappers=1", "replay.mp4"},
-                                           dir);
+    const ProcessResult probe =
+        RunProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
+                    "default=noprint_wrappers=1", "replay.mp4"},
+                   dir);
     EXPECT_EQ(probe.out, "codec_name=h264\nwidth=320\nheight=240\nr_frame_rate=30/1\nnb_read_frames=" +
                              std::to_string(kOneStepFrames) + "\n");
     // Only the video is new: its temporary name is gone.
@@ -179,4 +192,4 @@ TEST(RecordTest, PngFramesEndInTheFinalPosition)
     EXPECT_GT(colours.size(), 100u) << "the frame shows no scene";
 }
 
-} // namespace
+}  // namespace

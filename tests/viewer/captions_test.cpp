@@ -35,8 +35,9 @@ struct GameFromText {
     {
         const ScopedTempDir folder("quillmoor-captions");
         const std::string path = folder.path + "/game.pgn";
-        WriteFile(path, "[Event \"Captions\"]\n[Site \"?\"]\n[Date \"2026.12.17\"]\n[Round \"1\"]\n[White \"" + white +
-                            "\"]\n[Black \"" + black + "\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n");
+        WriteFile(path, "[Event \"Captions\"]\n[Site \"?\"]\n[Date \"2026.12.17\"]\n[Round \"1\"]\n[White \"" +
+                            white + "\"]\n[Black \"" + black +
+                            "\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n");
         std::vector<PgnGame> games;
         std::string error;
         EXPECT_TRUE(ReadPgnGames(path, games, error)) << error;
@@ -130,7 +131,10 @@ struct WindowSize {
     bool playersShortened = true;  // the 200-character players' line too long for the window
 };
 
-void PrintTo(const WindowSize& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowSize& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string kLongName = [] {
     std::string name = "Sokolov-Vandenberghe-Montgomery, ";
@@ -199,14 +203,15 @@ TEST_P(CaptionsSizeTest, KeyListFitsInsideTheWindow)
     EXPECT_GE(bottom - top, lines * CCaptions::TextSize(size.width, size.height));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, CaptionsSizeTest,
-    ::testing::Values(WindowSize{"w480x360", 480, 360}, WindowSize{"w640x480", 640, 480},
-                      WindowSize{"w800x600", 800, 600}, WindowSize{"w1024x768", 1024, 768},
-                      WindowSize{"w1280x720", 1280, 720}, WindowSize{"w1366x768", 1366, 768},
-                      WindowSize{"w1600x900", 1600, 900}, WindowSize{"w1920x1080", 1920, 1080},
-                      WindowSize{"w1920x360", 1920, 360, false}, WindowSize{"w480x1080", 480, 1080}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Windows, CaptionsSizeTest,
+                         ::testing::Values(WindowSize{"w480x360", 480, 360}, WindowSize{"w640x480", 640, 480},
+                                           WindowSize{"w800x600", 800, 600}, WindowSize{"w1024x768", 1024, 768},
+                                           WindowSize{"w1280x720", 1280, 720}, WindowSize{"w1366x768", 1366, 768},
+                                           WindowSize{"w1600x900", 1600, 900},
+                                           WindowSize{"w1920x1080", 1920, 1080},
+                                           WindowSize{"w1920x360", 1920, 360, false},
+                                           WindowSize{"w480x1080", 480, 1080}),
+                         ByName());
 
 // The height of the ink of the players' line (rows with a pixel brighter than the panel).
 int HeaderInkRows(const Offscreen& window, int panelTop, int lineHeight)
@@ -261,4 +266,4 @@ TEST(CaptionsTest, MoveLineGivesUpTheNeighboursBeforeTheLastMove)
     }
 }
 
-} // namespace
+}  // namespace

@@ -37,7 +37,8 @@ std::string Text(const std::vector<SquareMark>& marks)
     static const char* const kTints[] = {"move", "check", "mate"};
     std::string text;
     for (const SquareMark& mark : marks)
-        text += std::string(1, mark.column) + std::to_string(mark.row) + " " + kTints[static_cast<int>(mark.tint)] + "; ";
+        text += std::string(1, mark.column) + std::to_string(mark.row) + " " +
+                kTints[static_cast<int>(mark.tint)] + "; ";
     return text;
 }
 
@@ -49,27 +50,65 @@ struct MarksCase {
     std::vector<SquareMark> marks;
 };
 
-void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MarksCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const MarksCase kMarksCases[] = {
     {"start position: nothing", "", "1. e4 e5", 0, {}},
     {"a pawn's first move", "", "1. e4 e5", 1, {{2, 'e', kMove}, {4, 'e', kMove}}},
     {"a knight's reply", "", "1. e4 Nf6", 2, {{8, 'g', kMove}, {6, 'f', kMove}}},
-    {"castling: the king's squares", "", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O", 7, {{1, 'e', kMove}, {1, 'g', kMove}}},
-    {"castling long", "", "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O", 9, {{1, 'e', kMove}, {1, 'c', kMove}}},
-    {"en passant: the capturing pawn's squares", "", "1. e4 a6 2. e5 d5 3. exd6", 5, {{5, 'e', kMove}, {6, 'd', kMove}}},
-    {"check: the king's square red", "", "1. e4 d5 2. Bb5+ c6", 3, {{1, 'f', kMove}, {5, 'b', kMove}, {8, 'e', kCheck}}},
+    {"castling: the king's squares",
+     "",
+     "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O",
+     7,
+     {{1, 'e', kMove}, {1, 'g', kMove}}},
+    {"castling long",
+     "",
+     "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O",
+     9,
+     {{1, 'e', kMove}, {1, 'c', kMove}}},
+    {"en passant: the capturing pawn's squares",
+     "",
+     "1. e4 a6 2. e5 d5 3. exd6",
+     5,
+     {{5, 'e', kMove}, {6, 'd', kMove}}},
+    {"check: the king's square red",
+     "",
+     "1. e4 d5 2. Bb5+ c6",
+     3,
+     {{1, 'f', kMove}, {5, 'b', kMove}, {8, 'e', kCheck}}},
     {"the check answered", "", "1. e4 d5 2. Bb5+ c6", 4, {{7, 'c', kMove}, {6, 'c', kMove}}},
-    {"mate: the king's square darker red", "", "1. f3 e5 2. g4 Qh4#", 4,
+    {"mate: the king's square darker red",
+     "",
+     "1. f3 e5 2. g4 Qh4#",
+     4,
      {{8, 'd', kMove}, {4, 'h', kMove}, {1, 'e', kMate}}},
-    {"mate by the queen from h5", "", "1. e4 f6 2. d4 g5 3. Qh5#", 5,
+    {"mate by the queen from h5",
+     "",
+     "1. e4 f6 2. d4 g5 3. Qh5#",
+     5,
      {{1, 'd', kMove}, {5, 'h', kMove}, {8, 'e', kMate}}},
-    {"a promotion giving check", "4k3/P7/8/8/8/8/6p1/4K2R b K - 0 40", "40... g1=Q+", 1,
+    {"a promotion giving check",
+     "4k3/P7/8/8/8/8/6p1/4K2R b K - 0 40",
+     "40... g1=Q+",
+     1,
      {{2, 'g', kMove}, {1, 'g', kMove}, {1, 'e', kCheck}}},
-    {"a discovered check", "4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1", "1. Nc5+", 1,
+    {"a discovered check",
+     "4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1",
+     "1. Nc5+",
+     1,
      {{4, 'e', kMove}, {5, 'c', kMove}, {8, 'e', kCheck}}},
-    {"set-up start in check: the king alone", "4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", "1... Kd7", 0, {{8, 'e', kCheck}}},
-    {"set-up start, the check escaped", "4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", "1... Kd7", 1,
+    {"set-up start in check: the king alone",
+     "4k3/8/8/8/8/8/4R3/4K3 b - - 0 1",
+     "1... Kd7",
+     0,
+     {{8, 'e', kCheck}}},
+    {"set-up start, the check escaped",
+     "4k3/8/8/8/8/8/4R3/4K3 b - - 0 1",
+     "1... Kd7",
+     1,
      {{8, 'e', kMove}, {7, 'd', kMove}}},
 };
 
@@ -117,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CheckAgreesWithNotationTest,
                                            QUILLMOOR_FIXTURE_DIR "/pgn/set-up-position.pgn",
                                            QUILLMOOR_FIXTURE_DIR "/pgn/several-games.pgn",
                                            QUILLMOOR_SOURCE_DIR "/content/default-game.pgn"),
-                         [](const ::testing::TestParamInfo<const char*>& fixture) { return FileParamName(fixture.param); });
+                         [](const ::testing::TestParamInfo<const char*>& fixture) {
+                             return FileParamName(fixture.param);
+                         });
 
 // The hub gets the marks of the ply the replay has reached, none while switched off, and the hub's
 // list never grows past what it was given room for.
@@ -151,4 +192,4 @@ TEST(MoveMarksTest, FollowTheReplayAndTheSwitch)
     EXPECT_EQ(board.scene.squareMarks.capacity(), room);
 }
 
-} // namespace
+}  // namespace

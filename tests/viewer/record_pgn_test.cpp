@@ -11,10 +11,9 @@ TEST(RecordPgnTest, RecordsAGameAtSpeedWithCaptions)
 {
     const ScopedTempDir temp("quillmoor-record-pgn");
     const std::string& dir = temp.path;
-    const ProcessResult result =
-        RunProcess({QUILLMOOR_RECORD_BINARY, "--size=320x240", "--speed=16", "--png=frames",
-                    QUILLMOOR_FIXTURE_DIR "/pgn/promotion.pgn"},
-                   dir, {"DISPLAY="}, 300);
+    const ProcessResult result = RunProcess({QUILLMOOR_RECORD_BINARY, "--size=320x240", "--speed=16",
+                                             "--png=frames", QUILLMOOR_FIXTURE_DIR "/pgn/promotion.pgn"},
+                                            dir, {"DISPLAY="}, 300);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     const std::string frames = Shell("ls " + dir + "/frames | wc -l");
     EXPECT_EQ(result.out, "quillmoor-record: wrote " + frames + " frames, 320 x 240 at 30 fps, to " + dir +
@@ -23,7 +22,8 @@ TEST(RecordPgnTest, RecordsAGameAtSpeedWithCaptions)
     EXPECT_LT(std::stoi(frames), 250);
     // The captions' panel darkens the bottom rows of the last frame.
     const std::string last = dir + "/frames/frame-" + Shell("printf %06d " + frames) + ".png";
-    const double bottom = std::stod(Shell("convert " + last + " -crop 320x20+0+220 -colorspace Gray -format '%[fx:mean]' info:"));
+    const double bottom =
+        std::stod(Shell("convert " + last + " -crop 320x20+0+220 -colorspace Gray -format '%[fx:mean]' info:"));
     EXPECT_LT(bottom, 0.35);
 }
 
@@ -34,10 +34,9 @@ TEST(RecordPgnTest, WithoutAFontRecordsTheCaptionsInBitmapTextAndSaysSoOnce)
     const ScopedTempDir temp("quillmoor-record-no-font");
     const std::string& dir = temp.path;
     WriteFile(dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
-    const ProcessResult result =
-        RunProcess({QUILLMOOR_RECORD_BINARY, "--size=480x360", "--speed=16", "--png=frames",
-                    QUILLMOOR_FIXTURE_DIR "/pgn/promotion.pgn"},
-                   dir, {"DISPLAY=", "FONTCONFIG_FILE=" + dir + "/fonts.conf"}, 300);
+    const ProcessResult result = RunProcess({QUILLMOOR_RECORD_BINARY, "--size=480x360", "--speed=16",
+                                             "--png=frames", QUILLMOOR_FIXTURE_DIR "/pgn/promotion.pgn"},
+                                            dir, {"DISPLAY=", "FONTCONFIG_FILE=" + dir + "/fonts.conf"}, 300);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     const std::string said = "quillmoor-record: no font found through fontconfig for \"DejaVu Sans\" (Debian: "
                              "fonts-dejavu-core); text in GLUT's bitmap font (Latin-1 only)\n";
@@ -68,9 +67,11 @@ TEST(RecordPgnTest, RecordsTheBoardMarks)
         SCOPED_TRACE(game.name);
         const ScopedTempDir temp("quillmoor-record-marks");
         const std::string& dir = temp.path;
-        WriteFile(dir + "/game.pgn", std::string("[White \"W\"]\n[Black \"B\"]\n[Result \"*\"]\n\n") + game.moves + " *\n");
-        const ProcessResult result = RunProcess(
-            {QUILLMOOR_RECORD_BINARY, "--size=640x480", "--speed=16", "--png=frames", "game.pgn"}, dir, {"DISPLAY="}, 300);
+        WriteFile(dir + "/game.pgn",
+                  std::string("[White \"W\"]\n[Black \"B\"]\n[Result \"*\"]\n\n") + game.moves + " *\n");
+        const ProcessResult result =
+            RunProcess({QUILLMOOR_RECORD_BINARY, "--size=640x480", "--speed=16", "--png=frames", "game.pgn"}, dir,
+                       {"DISPLAY="}, 300);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         const std::string frames = Shell("ls " + dir + "/frames | wc -l");
         const std::string last = dir + "/frames/frame-" + Shell("printf %06d " + frames) + ".png";

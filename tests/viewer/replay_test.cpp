@@ -316,9 +316,9 @@ TEST(ReplayTest, SpeedsAreTheKeysPowersOfTwo)
     const LoadedGame loaded = Load("viewer-game.pgn");
     ViewerBoard viewer;
     CReplay replay(viewer.board.scene, loaded.game, loaded.plan);
-    const std::pair<const char*, float> named[] = {{"1/4", 0.25f}, {"0.25", 0.25f}, {"1/2", 0.5f}, {"0.5", 0.5f},
-                                                   {"1", 1.0f},     {"2", 2.0f},     {"4", 4.0f},    {"8", 8.0f},
-                                                   {"16", 16.0f}};
+    const std::pair<const char*, float> named[] = {{"1/4", 0.25f}, {"0.25", 0.25f}, {"1/2", 0.5f},
+                                                   {"0.5", 0.5f},  {"1", 1.0f},     {"2", 2.0f},
+                                                   {"4", 4.0f},    {"8", 8.0f},     {"16", 16.0f}};
     for (const auto& [text, value] : named) {
         float speed = 0.0f;
         EXPECT_TRUE(ParseSpeed(text, speed)) << text;
@@ -337,4 +337,4 @@ TEST(ReplayTest, SpeedsAreTheKeysPowersOfTwo)
     }
 }
 
-} // namespace
+}  // namespace

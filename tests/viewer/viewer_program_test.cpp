@@ -48,8 +48,7 @@ ProcessResult RunViewer(const std::string& fixture, const std::vector<std::strin
     XServer x;
     const ScopedTempDir temp("quillmoor-viewer");
     const std::string& empty = temp.path;
-    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/" + fixture}, empty,
-                          WithCrashTrace({x.DisplayEnv()}));
+    RunningProcess viewer({QUILLMOOR_BINARY, kFixtures + "/" + fixture}, empty, WithCrashTrace({x.DisplayEnv()}));
     const std::string window = x.WaitForWindow("Quillmoor");
     EXPECT_FALSE(window.empty()) << "no window titled Quillmoor";
     Pause(1000);
@@ -67,8 +66,8 @@ ProcessResult RunViewer(const std::string& fixture, const std::vector<std::strin
 // three times the position three plies before the end, Right while paused exactly one ply more.
 TEST(ViewerProgramTest, KeysStepAndJumpThroughAGame)
 {
-    const ProcessResult result = RunViewer(
-        "viewer-game.pgn", {"space Home c", "plus plus plus plus Right", "c", "End c", "Left Left Left c", "Home c"});
+    const ProcessResult result = RunViewer("viewer-game.pgn", {"space Home c", "plus plus plus plus Right", "c",
+                                                               "End c", "Left Left Left c", "Home c"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     const std::vector<std::string> expected = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -249,7 +248,10 @@ struct StartViewCase {
     const char* key;  // the key that swings to the same view
 };
 
-void PrintTo(const StartViewCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartViewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // --view opens in the view its key swings to: W, then that key, gives the opening picture again.
 class StartViewTest : public ViewerWindowTest, public ::testing::WithParamInterface<StartViewCase> {
@@ -301,7 +303,10 @@ struct CommandCase {
     std::string firstLine;  // of standard error, or of standard output when status is 0
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ViewerCommandTest : public ::testing::TestWithParam<CommandCase> {};
 
@@ -324,22 +329,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"help", {"--help"}, 0, "usage: quillmoor [options] [GAME.pgn]"},
         CommandCase{"version", {"--version"}, 0, "quillmoor " QUILLMOOR_VERSION},
-        CommandCase{"list", {"-l", "several-games.pgn"}, 0,
+        CommandCase{"list",
+                    {"-l", "several-games.pgn"},
+                    0,
                     "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0"},
-        CommandCase{"unknown_option", {"--bogus", "viewer-game.pgn"}, 2,
+        CommandCase{"unknown_option",
+                    {"--bogus", "viewer-game.pgn"},
+                    2,
                     std::string(QUILLMOOR_BINARY) + ": unrecognized option '--bogus'"},
-        CommandCase{"unknown_view", {"--view=side", "viewer-game.pgn"}, 2,
-                    "quillmoor: --view needs white, black or top"},
-        CommandCase{"unknown_speed", {"--speed", "3", "viewer-game.pgn"}, 2,
+        CommandCase{
+            "unknown_view", {"--view=side", "viewer-game.pgn"}, 2, "quillmoor: --view needs white, black or top"},
+        CommandCase{"unknown_speed",
+                    {"--speed", "3", "viewer-game.pgn"},
+                    2,
                     "quillmoor: --speed needs 1/4, 1/2, 1, 2, 4, 8 or 16"},
-        CommandCase{"view_with_plan", {"--turn", "--plan=moves.txt"}, 2,
+        CommandCase{"view_with_plan",
+                    {"--turn", "--plan=moves.txt"},
+                    2,
                     "quillmoor: --view, --turn and --speed are for a PGN game, not --plan"},
-        CommandCase{"missing_file", {"missing.pgn"}, 1, "quillmoor: cannot read missing.pgn: No such file or directory"},
+        CommandCase{
+            "missing_file", {"missing.pgn"}, 1, "quillmoor: cannot read missing.pgn: No such file or directory"},
         CommandCase{"not_pgn", {"../images/rgb.png"}, 1, "quillmoor: no game in ../images/rgb.png"},
-        CommandCase{"illegal_game", {"--game=2", "illegal-move.pgn"}, 1,
+        CommandCase{"illegal_game",
+                    {"--game=2", "illegal-move.pgn"},
+                    1,
                     "quillmoor: game 2 of illegal-move.pgn (Eve, Ed - Dee, Dan): illegal move 2. Ke3"},
-        CommandCase{"no_such_game", {"-g", "4", "several-games.pgn"}, 1,
+        CommandCase{"no_such_game",
+                    {"-g", "4", "several-games.pgn"},
+                    1,
                     "quillmoor: several-games.pgn holds 3 games; there is no game 4"}),
     ByName());
 
-} // namespace
+}  // namespace

@@ -41,7 +41,10 @@ struct ViewCase {
     const char* corners[4];
 };
 
-void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ViewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SetViewTest : public ::testing::TestWithParam<ViewCase> {
 protected:
@@ -153,7 +156,10 @@ struct FacingCase {
     SetView side;
 };
 
-void PrintTo(const FacingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FacingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SideFacingTest : public ::testing::TestWithParam<FacingCase> {};
 
@@ -249,7 +255,10 @@ struct YawCase {
     float end;  // where the never-wrapped yaw ends
 };
 
-void PrintTo(const YawCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const YawCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SwingYawTest : public ::testing::TestWithParam<YawCase> {};
 
@@ -278,4 +287,4 @@ INSTANTIATE_TEST_SUITE_P(Yaws, SwingYawTest,
                                            YawCase{"already_there", 450.0f, 90.0f, 450.0f}),
                          ByName());
 
-} // namespace
+}  // namespace

@@ -96,7 +96,7 @@ void DrawCell(const ContactSheetCell& cell)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<ContactSheetCell> ContactSheetCells()
 {

@@ -22,7 +22,7 @@ const ProgramHelp kHelp = {
     "  -V, --version    the version\n",
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

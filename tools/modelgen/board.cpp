@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kSurfaceSize = 1024;
 constexpr int kFrameSize = 1024;
-constexpr int kBands = 8;                 // two bands per side of the frame, one for each half
+constexpr int kBands = 8;  // two bands per side of the frame, one for each half
 constexpr int kBandRows = kFrameSize / kBands;
 constexpr double kFrameWidth = kFrameOuter - kBoardHalf;
 constexpr double kBevel = 0.08;
@@ -35,13 +35,16 @@ Polygon Facing(Polygon polygon, Vec3 outward)
 }
 
 // Row 0 is row 1 (x = -9.9 .. -7.425); column 0 is file a (y = 9.9 .. 7.425).
-bool IsDarkSquare(int rowIndex, int columnIndex) { return (rowIndex + columnIndex) % 2 == 0; }
+bool IsDarkSquare(int rowIndex, int columnIndex)
+{
+    return (rowIndex + columnIndex) % 2 == 0;
+}
 
 Colour SurfaceColour(double x, double y)
 {
     int ri = std::min(7, std::max(0, static_cast<int>(std::floor((x + kBoardHalf) / kSquare))));
     int ci = std::min(7, std::max(0, static_cast<int>(std::floor((kBoardHalf - y) / kSquare))));
-    double lx = (x + kBoardHalf) - ri * kSquare;   // 0 .. 2.475 inside the square
+    double lx = (x + kBoardHalf) - ri * kSquare;  // 0 .. 2.475 inside the square
     double ly = (kBoardHalf - y) - ci * kSquare;
     bool dark = IsDarkSquare(ri, ci);
     Random r(1000 + ri * 8 + ci);
@@ -60,8 +63,14 @@ Colour SurfaceColour(double x, double y)
 }
 
 // Position across the surface (x or y, -9.9 .. 9.9) to texture coordinate, and back.
-double SurfaceToTexture(double p) { return kSurfaceMargin + (p + kBoardHalf) / (2.0 * kBoardHalf) * (1.0 - 2.0 * kSurfaceMargin); }
-double SurfaceFromTexture(double t) { return (t - kSurfaceMargin) / (1.0 - 2.0 * kSurfaceMargin) * 2.0 * kBoardHalf - kBoardHalf; }
+double SurfaceToTexture(double p)
+{
+    return kSurfaceMargin + (p + kBoardHalf) / (2.0 * kBoardHalf) * (1.0 - 2.0 * kSurfaceMargin);
+}
+double SurfaceFromTexture(double t)
+{
+    return (t - kSurfaceMargin) / (1.0 - 2.0 * kSurfaceMargin) * 2.0 * kBoardHalf - kBoardHalf;
+}
 
 Image SurfaceImage()
 {
@@ -97,7 +106,8 @@ Vec2 FrameUv(int side, int half, double w, double a)
 {
     int band = 2 * side + half;
     double u = kFrameMarginU + std::abs(a) / kFrameOuter * (1.0 - 2.0 * kFrameMarginU);
-    double row = band * kBandRows + kFrameMarginRows + (w - kBoardHalf) / kFrameWidth * (kBandRows - 2.0 * kFrameMarginRows);
+    double row = band * kBandRows + kFrameMarginRows +
+                 (w - kBoardHalf) / kFrameWidth * (kBandRows - 2.0 * kFrameMarginRows);
     return {u, 1.0 - row / kFrameSize};
 }
 
@@ -135,9 +145,11 @@ Image FrameImage()
         int band = row / kBandRows;
         int side = band / 2;
         double sign = band % 2 == 0 ? 1.0 : -1.0;
-        double w = kBoardHalf + ((row % kBandRows) + 0.5 - kFrameMarginRows) / (kBandRows - 2.0 * kFrameMarginRows) * kFrameWidth;
+        double w = kBoardHalf + ((row % kBandRows) + 0.5 - kFrameMarginRows) /
+                                    (kBandRows - 2.0 * kFrameMarginRows) * kFrameWidth;
         for (int col = 0; col < kFrameSize; ++col) {
-            double a = sign * ((col + 0.5) / kFrameSize - kFrameMarginU) / (1.0 - 2.0 * kFrameMarginU) * kFrameOuter;
+            double a =
+                sign * ((col + 0.5) / kFrameSize - kFrameMarginU) / (1.0 - 2.0 * kFrameMarginU) * kFrameOuter;
             image.Set(col, row, FrameColour(side, w, a));
         }
     }
@@ -154,7 +166,10 @@ Image EdgeImage()
     return image;
 }
 
-Corner At(double x, double y, double z, Vec2 uv) { return {{x, y, z}, uv}; }
+Corner At(double x, double y, double z, Vec2 uv)
+{
+    return {{x, y, z}, uv};
+}
 
 MeshBuilder Surface()
 {
@@ -167,7 +182,8 @@ MeshBuilder Surface()
     };
     for (int i = 0; i < cells; ++i)
         for (int j = 0; j < cells; ++j)
-            solid.push_back(Facing({{corner(i, j), corner(i + 1, j), corner(i + 1, j + 1), corner(i, j + 1)}, 1}, {0, 0, 1}));
+            solid.push_back(
+                Facing({{corner(i, j), corner(i + 1, j), corner(i + 1, j + 1), corner(i, j + 1)}, 1}, {0, 0, 1}));
     MeshBuilder mesh;
     mesh.AddSolid(solid);
     return mesh;
@@ -175,7 +191,7 @@ MeshBuilder Surface()
 
 MeshBuilder Frame()
 {
-    constexpr int cells = 8; // per half side, meeting the surface's grid point for point
+    constexpr int cells = 8;  // per half side, meeting the surface's grid point for point
     Solid solid;
     for (int side = 0; side < 4; ++side) {
         const Side& s = kSides[side];
@@ -188,9 +204,10 @@ MeshBuilder Frame()
             for (int i = 0; i < cells; ++i) {
                 double t0 = double(i) / cells, t1 = double(i + 1) / cells;
                 // Inner edge 0 .. 9.9, outer edge 0 .. 11.3: the corners are mitred at 45 degrees.
-                Polygon cell{{corner(kBoardHalf, sign * t0 * kBoardHalf), corner(kBoardHalf, sign * t1 * kBoardHalf),
-                              corner(kFrameOuter, sign * t1 * kFrameOuter), corner(kFrameOuter, sign * t0 * kFrameOuter)},
-                             1};
+                Polygon cell{
+                    {corner(kBoardHalf, sign * t0 * kBoardHalf), corner(kBoardHalf, sign * t1 * kBoardHalf),
+                     corner(kFrameOuter, sign * t1 * kFrameOuter), corner(kFrameOuter, sign * t0 * kFrameOuter)},
+                    1};
                 solid.push_back(Facing(cell, {0, 0, 1}));
             }
         }
@@ -229,13 +246,13 @@ MeshBuilder Edge()
     return mesh;
 }
 
-} // namespace
+}  // namespace
 
 ModelContent MakeBoard(const std::string& folder)
 {
     using namespace scenefacts;
-    if (!SaveTexture(SurfaceImage(), folder, kSquaresTexture) || !SaveTexture(FrameImage(), folder, kFrameTexture) ||
-        !SaveTexture(EdgeImage(), folder, kEdgeTexture))
+    if (!SaveTexture(SurfaceImage(), folder, kSquaresTexture) ||
+        !SaveTexture(FrameImage(), folder, kFrameTexture) || !SaveTexture(EdgeImage(), folder, kEdgeTexture))
         return {};
     ModelContent board;
     board.materials = {TextureMaterial(kSquaresTexture, {0.9, 0.8, 0.6}),

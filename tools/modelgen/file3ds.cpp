@@ -16,14 +16,15 @@ void CopyName(char* to, size_t size, const std::string& from)
     std::snprintf(to, size, "%s", from.c_str());
 }
 
-} // namespace
+}  // namespace
 
 MaterialSpec TextureMaterial(scenefacts::TextureIndex texture, Colour diffuse)
 {
     return {scenefacts::kTextureNames[texture], TextureFileName(texture), diffuse};
 }
 
-bool Write3ds(const std::string& path, const std::vector<MaterialSpec>& materials, const std::vector<MeshSpec>& meshes)
+bool Write3ds(const std::string& path, const std::vector<MaterialSpec>& materials,
+              const std::vector<MeshSpec>& meshes)
 {
     // A 3DS mesh counts and indexes its points and faces in 16 bits.
     for (const MeshSpec& entry : meshes) {

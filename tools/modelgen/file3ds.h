@@ -14,7 +14,7 @@ struct MaterialSpec {
 };
 
 struct MeshSpec {
-    std::string name;     // short: at most 10 characters
+    std::string name;  // short: at most 10 characters
     std::string material;
     MeshBuilder mesh;
 };
@@ -23,4 +23,5 @@ struct MeshSpec {
 MaterialSpec TextureMaterial(scenefacts::TextureIndex texture, Colour diffuse);
 
 // Writes one 3DS file with the given materials and meshes; false when the file cannot be written.
-bool Write3ds(const std::string& path, const std::vector<MaterialSpec>& materials, const std::vector<MeshSpec>& meshes);
+bool Write3ds(const std::string& path, const std::vector<MaterialSpec>& materials,
+              const std::vector<MeshSpec>& meshes);

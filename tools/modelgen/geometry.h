@@ -9,13 +9,34 @@ struct Vec2 {
     double y = 0.0;
 };
 
-inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-inline Vec2 operator*(Vec2 a, double s) { return {a.x * s, a.y * s}; }
-inline double Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-inline double Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-inline double Length(Vec2 a) { return std::sqrt(Dot(a, a)); }
-inline Vec2 Normalized(Vec2 a) { return a * (1.0 / Length(a)); }
+inline Vec2 operator+(Vec2 a, Vec2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vec2 operator-(Vec2 a, Vec2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vec2 operator*(Vec2 a, double s)
+{
+    return {a.x * s, a.y * s};
+}
+inline double Dot(Vec2 a, Vec2 b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+inline double Cross(Vec2 a, Vec2 b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+inline double Length(Vec2 a)
+{
+    return std::sqrt(Dot(a, a));
+}
+inline Vec2 Normalized(Vec2 a)
+{
+    return a * (1.0 / Length(a));
+}
 
 struct Vec3 {
     double x = 0.0;
@@ -23,16 +44,43 @@ struct Vec3 {
     double z = 0.0;
 };
 
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline double Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
-inline Vec3 Normalized(Vec3 a) { return a * (1.0 / Length(a)); }
+inline Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator*(Vec3 a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline double Dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3 Cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double Length(Vec3 a)
+{
+    return std::sqrt(Dot(a, a));
+}
+inline Vec3 Normalized(Vec3 a)
+{
+    return a * (1.0 / Length(a));
+}
 
-inline double Lerp(double a, double b, double t) { return a + (b - a) * t; }
-inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline double Lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+inline double Clamp(double v, double lo, double hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 inline double SmoothStep(double e0, double e1, double v)
 {
     double t = Clamp((v - e0) / (e1 - e0), 0.0, 1.0);
@@ -40,4 +88,7 @@ inline double SmoothStep(double e0, double e1, double v)
 }
 
 constexpr double kPi = 3.14159265358979323846;
-inline double Radians(double degrees) { return degrees * kPi / 180.0; }
+inline double Radians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}

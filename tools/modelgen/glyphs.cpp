@@ -11,14 +11,23 @@ namespace {
 
 struct Stroke {
     bool arc;
-    Vec2 a, b;           // line: from a to b
-    Vec2 centre;         // arc: centre, radius, from angle `from` counter-clockwise by `sweep` degrees
+    Vec2 a, b;    // line: from a to b
+    Vec2 centre;  // arc: centre, radius, from angle `from` counter-clockwise by `sweep` degrees
     double radius, from, sweep;
 };
 
-Stroke Line(double x0, double y0, double x1, double y1) { return {false, {x0, y0}, {x1, y1}, {}, 0, 0, 0}; }
-Stroke Arc(double cx, double cy, double r, double from, double sweep) { return {true, {}, {}, {cx, cy}, r, from, sweep}; }
-Stroke Ring(double cx, double cy, double r) { return Arc(cx, cy, r, 0, 360); }
+Stroke Line(double x0, double y0, double x1, double y1)
+{
+    return {false, {x0, y0}, {x1, y1}, {}, 0, 0, 0};
+}
+Stroke Arc(double cx, double cy, double r, double from, double sweep)
+{
+    return {true, {}, {}, {cx, cy}, r, from, sweep};
+}
+Stroke Ring(double cx, double cy, double r)
+{
+    return Arc(cx, cy, r, 0, 360);
+}
 
 double DistanceTo(const Stroke& s, Vec2 p)
 {
@@ -62,7 +71,7 @@ std::vector<Stroke> StrokesOf(char glyph)
     }
 }
 
-} // namespace
+}  // namespace
 
 double GlyphInk(char glyph, double x, double y, double strokeHalfWidth, double feather)
 {

@@ -100,7 +100,7 @@ void Zip(const std::vector<RingPoint>& a, const std::vector<RingPoint>& b, uint3
     }
 }
 
-} // namespace
+}  // namespace
 
 Solid Lathe(const Profile& profile, const RingSteps& ringSteps, double vBottom, double vTop,
             const LatheShaper& shaper)
@@ -116,8 +116,8 @@ Solid Lathe(const Profile& profile, const RingSteps& ringSteps, double vBottom, 
         double v = Lerp(vBottom, vTop, along[i] / along.back());
         const int steps = pts[i].x == 0.0 ? 1 : ringSteps(static_cast<int>(i), pts[i].x);
         for (int j = 0; j <= steps; ++j) {
-            const double turned = 2.0 * kPi * j / steps; // orders the points for zipping
-            const int step = j % steps;                  // the last point is the first, exactly
+            const double turned = 2.0 * kPi * j / steps;  // orders the points for zipping
+            const int step = j % steps;                   // the last point is the first, exactly
             const double a = 2.0 * kPi * step / steps;
             double r = pts[i].x;
             double z = pts[i].y;
@@ -157,7 +157,8 @@ Solid Lathe(const Profile& profile, const RingSteps& ringSteps, double vBottom, 
 
 Solid Lathe(const Profile& profile, int segments, double vBottom, double vTop, const LatheShaper& shaper)
 {
-    return Lathe(profile, [segments](int, double) { return segments; }, vBottom, vTop, shaper);
+    return Lathe(
+        profile, [segments](int, double) { return segments; }, vBottom, vTop, shaper);
 }
 
 Solid Ball(double radius, double zCentre, int segments, int steps, double vBottom, double vTop)

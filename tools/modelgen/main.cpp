@@ -74,7 +74,7 @@ bool Save(const std::string& path, const std::vector<MaterialSpec>& materials, c
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -48,7 +48,8 @@ double Foot(Profile& p, double radius, double height, FootStyle style = FootStyl
         p.LineTo(radius, band).Crease();
     p.ArcAround(radius - ovolo * 0.9, band, 90.0, 2).Crease();
     Vec2 c = p.Current();
-    p.CurveTo({c.x - cove * 0.7, c.y + cove * 0.1}, {c.x - cove * 0.7, c.y + cove * 0.5}, {c.x - cove * 0.45, c.y + cove}, plain ? 1 : 2)
+    p.CurveTo({c.x - cove * 0.7, c.y + cove * 0.1}, {c.x - cove * 0.7, c.y + cove * 0.5},
+              {c.x - cove * 0.45, c.y + cove}, plain ? 1 : 2)
         .Crease();
     c = p.Current();
     p.ArcAround(c.x, c.y + bead * 0.5, 180.0, 2).Crease();
@@ -86,7 +87,7 @@ Solid Pawn()
 
 Solid Rook()
 {
-    constexpr int around = 18; // six merlons of two steps and gaps of one
+    constexpr int around = 18;  // six merlons of two steps and gaps of one
     Profile p(0.0, 0.0);
     double z = Foot(p, 0.74, 0.32);
     Vec2 c = p.Current();
@@ -198,7 +199,7 @@ Profile RoyalBody(double stemTop, double cupTop, double cupRadius)
 
 Solid Queen()
 {
-    constexpr int around = 24; // eight points of the coronet, three steps apart
+    constexpr int around = 24;  // eight points of the coronet, three steps apart
     const double cupTop = 2.56, rim = 0.47;
     Profile p = RoyalBody(1.92, cupTop, rim);
     // The coronet: a rim whose top rises into eight points, hollow inside, a ball in the middle.
@@ -250,10 +251,18 @@ Solid King()
     const double bar = base + (top - base) * 0.6;
     const double flare = 0.018;
     std::vector<OutlinePoint> outline = {
-        {{-w, base}, true},          {{w, base}, true},           {{w, bar - w}, true},
-        {{arm, bar - w - flare}, true}, {{arm, bar + w + flare}, true}, {{w, bar + w}, true},
-        {{w + flare, top}, true},    {{-w - flare, top}, true},   {{-w, bar + w}, true},
-        {{-arm, bar + w + flare}, true}, {{-arm, bar - w - flare}, true}, {{-w, bar - w}, true},
+        {{-w, base}, true},
+        {{w, base}, true},
+        {{w, bar - w}, true},
+        {{arm, bar - w - flare}, true},
+        {{arm, bar + w + flare}, true},
+        {{w, bar + w}, true},
+        {{w + flare, top}, true},
+        {{-w - flare, top}, true},
+        {{-w, bar + w}, true},
+        {{-arm, bar + w + flare}, true},
+        {{-arm, bar - w - flare}, true},
+        {{-w, bar - w}, true},
     };
     SlabStyle style;
     style.halfThickness = [](Vec2) { return 0.06; };
@@ -271,8 +280,8 @@ Solid King()
 std::vector<OutlinePoint> ManeOutline()
 {
     // Up the inner edge, then down the outer one: counter-clockwise.
-    std::vector<OutlinePoint> outline = {{{-0.28, 0.40}, true}, {{-0.30, 1.0}}, {{-0.24, 1.55}}, {{-0.10, 1.92}},
-                                         {{0.04, 2.10}, true}};
+    std::vector<OutlinePoint> outline = {
+        {{-0.28, 0.40}, true}, {{-0.30, 1.0}}, {{-0.24, 1.55}}, {{-0.10, 1.92}}, {{0.04, 2.10}, true}};
     // The outer edge, from the poll down to the base: locks of hair, each a point with a notch after it.
     const Vec2 locks[] = {{-0.08, 2.16}, {-0.26, 2.04}, {-0.40, 1.84}, {-0.50, 1.58},
                           {-0.57, 1.28}, {-0.60, 0.96}, {-0.60, 0.64}};
@@ -308,25 +317,25 @@ public:
     double Front(double z) const
     {
         static const std::vector<Vec2> front = {
-            {0.40, 0.40}, {0.62, 0.48}, {0.86, 0.44}, {1.08, 0.32}, // chest, then the throat
-            {1.26, 0.32}, {1.34, 0.48}, {1.41, 0.76},             // the round under the jaw
-            {1.47, 0.97}, {1.53, 1.02}, {1.61, 1.06}, {1.68, 1.05}, // chin, mouth, upper lip, muzzle
-            {1.77, 0.95}, {1.93, 0.72}, {2.06, 0.48}, {2.14, 0.30}, {2.21, 0.08}}; // nose, face, forehead
+            {0.40, 0.40}, {0.62, 0.48}, {0.86, 0.44}, {1.08, 0.32},  // chest, then the throat
+            {1.26, 0.32}, {1.34, 0.48}, {1.41, 0.76},                // the round under the jaw
+            {1.47, 0.97}, {1.53, 1.02}, {1.61, 1.06}, {1.68, 1.05},  // chin, mouth, upper lip, muzzle
+            {1.77, 0.95}, {1.93, 0.72}, {2.06, 0.48}, {2.14, 0.30}, {2.21, 0.08}};  // nose, face, forehead
         return Table(front, z);
     }
     double Back(double z) const
     {
-        static const std::vector<Vec2> back = {
-            {0.40, -0.44}, {1.00, -0.44}, {1.40, -0.41}, {1.76, -0.32}, {2.00, -0.18}, {2.14, -0.04}, {2.21, 0.04}};
+        static const std::vector<Vec2> back = {{0.40, -0.44}, {1.00, -0.44}, {1.40, -0.41}, {1.76, -0.32},
+                                               {2.00, -0.18}, {2.14, -0.04}, {2.21, 0.04}};
         return Table(back, z);
     }
     // Half the width across the head at (x, z), on its widest line.
     double HalfWidth(double x, double z) const
     {
         double neck = Lerp(0.28, 0.21, SmoothStep(0.4, 1.2, z));
-        double head = Lerp(0.25, 0.16, SmoothStep(0.35, 0.95, x));           // the muzzle narrower than the jaw
-        head += 0.05 * std::exp(-(Square(x - 0.25) / 0.04 + Square(z - 1.5) / 0.03)); // the cheeks
-        head *= 1.0 - 0.4 * SmoothStep(2.0, 2.22, z);                       // the forehead up to the poll
+        double head = Lerp(0.25, 0.16, SmoothStep(0.35, 0.95, x));  // the muzzle narrower than the jaw
+        head += 0.05 * std::exp(-(Square(x - 0.25) / 0.04 + Square(z - 1.5) / 0.03));  // the cheeks
+        head *= 1.0 - 0.4 * SmoothStep(2.0, 2.22, z);  // the forehead up to the poll
         return Lerp(neck, head, SmoothStep(1.1, 1.35, z));
     }
     // The point of the cross-section at height z, turned `angle` about it: 0 at the back, pi at the
@@ -359,8 +368,7 @@ Solid Knight()
 
     // The head lofted through its cross-sections, closely spaced where the side view turns.
     const HorseHead head;
-    const double levels[] = {0.40, 0.90, 1.20, 1.32, 1.41, 1.48, 1.57, 1.67,
-                             1.79, 1.92, 2.04, 2.15};
+    const double levels[] = {0.40, 0.90, 1.20, 1.32, 1.41, 1.48, 1.57, 1.67, 1.79, 1.92, 2.04, 2.15};
     const double poll = 2.22;
     constexpr int around = 14;
     const uint32_t skin = 1u << 0, underside = 1u << 1;
@@ -408,7 +416,8 @@ Solid Knight()
         Append(horse, ear);
 
         const double eyeX = 0.56, eyeZ = 1.90;
-        const double eyeAngle = std::acos(1.0 - 2.0 * (eyeX - head.Back(eyeZ)) / (head.Front(eyeZ) - head.Back(eyeZ)));
+        const double eyeAngle =
+            std::acos(1.0 - 2.0 * (eyeX - head.Back(eyeZ)) / (head.Front(eyeZ) - head.Back(eyeZ)));
         Vec3 onSkin = head.Surface(eyeZ, eyeAngle);
         Solid eye = Ball(0.06, 0.0, 8, 2, kDarkBottom, kDarkTop);
         Translate(eye, {eyeX, side * (std::abs(onSkin.y) - 0.015), eyeZ});
@@ -420,7 +429,7 @@ Solid Knight()
     return knight;
 }
 
-} // namespace
+}  // namespace
 
 Solid PieceSolid(PieceKind kind)
 {

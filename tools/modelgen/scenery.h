@@ -7,10 +7,10 @@
 #include "file3ds.h"
 
 // Board geometry in model units; the playing surface lies in the plane z = 0.
-constexpr double kBoardHalf = 9.9;     // the 8 x 8 squares span -9.9 .. 9.9 in x and y
+constexpr double kBoardHalf = 9.9;  // the 8 x 8 squares span -9.9 .. 9.9 in x and y
 constexpr double kSquare = 2.475;
-constexpr double kFrameOuter = 11.3;   // the frame around the squares reaches this far
-constexpr double kSkyHalf = 60.0;      // half the edge of the sky cube
+constexpr double kFrameOuter = 11.3;  // the frame around the squares reaches this far
+constexpr double kSkyHalf = 60.0;     // half the edge of the sky cube
 
 // Each writes its textures into `folder` and returns the meshes and materials of its model;
 // an empty mesh list means a texture could not be written.

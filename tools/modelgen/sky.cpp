@@ -34,7 +34,8 @@ Colour Flagstones(Vec2 p, double blur)
     double shift = std::fmod(row * 0.37, 1.0) * kFlag * 1.5;
     double x = (p.x + shift) / (kFlag * 1.5);
     double column = std::floor(x);
-    Random pick(static_cast<uint64_t>(static_cast<int64_t>(column) * 73856093 ^ static_cast<int64_t>(row) * 19349663));
+    Random pick(
+        static_cast<uint64_t>(static_cast<int64_t>(column) * 73856093 ^ static_cast<int64_t>(row) * 19349663));
     Colour flag = average * (0.93 + 0.12 * pick.Uniform());
     flag = flag * (0.96 + 0.08 * Noise2(p.x * 9.0, p.y * 9.0, 0, 0, 91));
     double across = std::min(x - column, 1.0 - (x - column)) * 1.5;
@@ -47,7 +48,9 @@ Colour Flagstones(Vec2 p, double blur)
 // Hills across the water, the same all the way round, and their outline's height at this azimuth.
 double HillTop(double azimuth)
 {
-    return std::sin(Radians(1.8 + 3.4 * std::pow(Fractal2(3.0 * std::cos(azimuth) + 7.0, 3.0 * std::sin(azimuth) + 7.0, 0, 0, 5, 53), 1.5)));
+    return std::sin(Radians(
+        1.8 +
+        3.4 * std::pow(Fractal2(3.0 * std::cos(azimuth) + 7.0, 3.0 * std::sin(azimuth) + 7.0, 0, 0, 5, 53), 1.5)));
 }
 
 Colour SkyAbove(Vec3 d)
@@ -147,8 +150,14 @@ const Face kFaces[6] = {
 constexpr double kMargin = 16.0 / kSkySize;
 
 // Face position (a, b) in [-1, 1]^2 to texture coordinate, and back.
-double ToTexture(double a) { return kMargin + (a + 1.0) * 0.5 * (1.0 - 2.0 * kMargin); }
-double FromTexture(double u) { return (u - kMargin) / (1.0 - 2.0 * kMargin) * 2.0 - 1.0; }
+double ToTexture(double a)
+{
+    return kMargin + (a + 1.0) * 0.5 * (1.0 - 2.0 * kMargin);
+}
+double FromTexture(double u)
+{
+    return (u - kMargin) / (1.0 - 2.0 * kMargin) * 2.0 - 1.0;
+}
 
 Image FaceImage(const Face& face)
 {
@@ -178,7 +187,7 @@ MeshBuilder FaceMesh(const Face& face)
     return mesh;
 }
 
-} // namespace
+}  // namespace
 
 ModelContent MakeSkyBox(const std::string& folder)
 {

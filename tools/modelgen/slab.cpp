@@ -21,7 +21,8 @@ std::vector<OutlinePoint> SmoothOutline(const std::vector<OutlinePoint>& control
             double t = double(s) / steps;
             double t2 = t * t, t3 = t2 * t;
             Vec2 q = (p1.p * 2.0 + (p2.p - p0) * t + (p0 * 2.0 - p1.p * 5.0 + p2.p * 4.0 - p3) * t2 +
-                      (p1.p * 3.0 - p0 - p2.p * 3.0 + p3) * t3) * 0.5;
+                      (p1.p * 3.0 - p0 - p2.p * 3.0 + p3) * t3) *
+                     0.5;
             out.push_back({q, false});
         }
     }
@@ -61,7 +62,7 @@ int CrossingEdge(const std::vector<Vec2>& polygon)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<int> Triangulate(const std::vector<Vec2>& polygon)
 {
@@ -128,21 +129,21 @@ Solid RoundedSlab(const std::vector<OutlinePoint>& input, const SlabStyle& style
         }
     }
     size_t n = outline.size();
-    std::vector<uint32_t> runBit(n); // smoothing bit of the rim from point i to point i + 1
+    std::vector<uint32_t> runBit(n);  // smoothing bit of the rim from point i to point i + 1
     int run = 0;
     for (size_t i = 0; i < n; ++i) {
         if (i > 0 && outline[i].sharp)
             ++run;
         runBit[i] = 1u << (run % 28);
     }
-    const uint32_t capBits = 0x0FFFFFFFu; // the flat sides shade into every run of the rim
+    const uint32_t capBits = 0x0FFFFFFFu;  // the flat sides shade into every run of the rim
 
     // Inward direction and mitre length at each outline point.
     std::vector<Vec2> inward(n);
     for (size_t i = 0; i < n; ++i) {
         Vec2 prev = outline[(i + n - 1) % n].p, cur = outline[i].p, next = outline[(i + 1) % n].p;
         Vec2 e1 = Normalized(cur - prev), e2 = Normalized(next - cur);
-        Vec2 n1{-e1.y, e1.x}, n2{-e2.y, e2.x}; // left of the edge is inside for a counter-clockwise outline
+        Vec2 n1{-e1.y, e1.x}, n2{-e2.y, e2.x};  // left of the edge is inside for a counter-clockwise outline
         Vec2 m = Normalized(n1 + n2);
         double mitre = 1.0 / std::max(Dot(m, n1), 0.4);
         inward[i] = m * mitre;
@@ -157,7 +158,7 @@ Solid RoundedSlab(const std::vector<OutlinePoint>& input, const SlabStyle& style
         double half = style.halfThickness(p);
         double round = style.round(p);
         for (int r = 0; r < rings; ++r) {
-            int k = r <= steps ? steps - r : r - steps - 1; // 0 at the rim, steps at a cap
+            int k = r <= steps ? steps - r : r - steps - 1;  // 0 at the rim, steps at a cap
             double side = r <= steps ? -1.0 : 1.0;
             double phi = Radians(90.0) * k / steps;
             double in = round * (1.0 - std::cos(phi));

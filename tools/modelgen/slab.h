@@ -17,10 +17,10 @@ struct OutlinePoint {
 std::vector<OutlinePoint> SmoothOutline(const std::vector<OutlinePoint>& controls, double spacing);
 
 struct SlabStyle {
-    std::function<double(Vec2)> halfThickness; // half the thickness along y at an outline point
+    std::function<double(Vec2)> halfThickness;  // half the thickness along y at an outline point
     std::function<double(Vec2)> round;          // radius of the rounded edge at an outline point
     int roundSteps = 3;
-    std::function<Vec2(Vec3)> uvOf;            // texture coordinate of a surface point
+    std::function<Vec2(Vec3)> uvOf;  // texture coordinate of a surface point
 };
 
 // The outline extruded symmetrically about y = 0, with flat faces on both sides and rounded edges.

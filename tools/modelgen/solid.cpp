@@ -51,8 +51,10 @@ namespace {
 
 bool PosLess(Vec3 a, Vec3 b)
 {
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return a.y < b.y;
+    if (a.x != b.x)
+        return a.x < b.x;
+    if (a.y != b.y)
+        return a.y < b.y;
     return a.z < b.z;
 }
 
@@ -68,9 +70,12 @@ Corner Crossing(const Corner& a, const Corner& b, Vec3 normal, double offset)
     return {p.pos + (q.pos - p.pos) * t, p.uv + (q.uv - p.uv) * t};
 }
 
-bool SamePos(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SamePos(Vec3 a, Vec3 b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
-} // namespace
+}  // namespace
 
 Solid Clip(const Solid& solid, Vec3 normal, double offset, Vec2 capUv, uint32_t capSmoothing)
 {
@@ -130,12 +135,12 @@ Solid Box(Vec3 min, Vec3 max, double uvScale, Vec2 uvOffset)
         c[i] = {(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
     // Each face counter-clockwise seen from outside, with the two axes its texture follows.
     const int faces[6][4] = {
-        {0, 2, 3, 1}, // -z
-        {4, 5, 7, 6}, // +z
-        {0, 1, 5, 4}, // -y
-        {2, 6, 7, 3}, // +y
-        {0, 4, 6, 2}, // -x
-        {1, 3, 7, 5}, // +x
+        {0, 2, 3, 1},  // -z
+        {4, 5, 7, 6},  // +z
+        {0, 1, 5, 4},  // -y
+        {2, 6, 7, 3},  // +y
+        {0, 4, 6, 2},  // -x
+        {1, 3, 7, 5},  // +x
     };
     Solid solid;
     for (int f = 0; f < 6; ++f) {
@@ -176,7 +181,7 @@ void MeshBuilder::AddSolid(const Solid& solid)
         for (size_t k = 1; k + 1 < ids.size(); ++k) {
             Vec3 a = points[ids[0]].pos, b = points[ids[k]].pos, c = points[ids[k + 1]].pos;
             if (Length(Cross(b - a, c - a)) < 1e-12)
-                continue; // a sliver adds nothing but a wrong normal
+                continue;  // a sliver adds nothing but a wrong normal
             faces.push_back({{ids[0], ids[k], ids[k + 1]}, polygon.smoothing});
         }
     }

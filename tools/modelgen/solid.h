@@ -9,7 +9,7 @@
 
 struct Corner {
     Vec3 pos;
-    Vec2 uv;   // texture coordinate: u to the right, v = 1 at the top of the image
+    Vec2 uv;  // texture coordinate: u to the right, v = 1 at the top of the image
 };
 
 // A convex, flat polygon whose corners run counter-clockwise seen from outside the solid.

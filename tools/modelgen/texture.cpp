@@ -60,11 +60,17 @@ double Lattice(int64_t x, int64_t y, int64_t z, uint32_t seed)
     return r.Uniform();
 }
 
-double Fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
+double Fade(double t)
+{
+    return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
+}
 
-int64_t Wrap(int64_t v, int period) { return period > 0 ? ((v % period) + period) % period : v; }
+int64_t Wrap(int64_t v, int period)
+{
+    return period > 0 ? ((v % period) + period) % period : v;
+}
 
-} // namespace
+}  // namespace
 
 double Noise2(double x, double y, int periodX, int periodY, uint32_t seed)
 {

@@ -9,7 +9,7 @@
 #include "app/scenefacts.h"
 #include "geometry.h"
 
-using Colour = Vec3; // r, g, b in 0..1
+using Colour = Vec3;  // r, g, b in 0..1
 
 // Pixels stored top row first, as an image viewer shows them and as DevIL delivers a PNG when loading.
 class Image {
@@ -40,7 +40,7 @@ class Random {
 public:
     explicit Random(uint64_t seed) : state(seed) {}
     uint64_t Next();
-    double Uniform(); // in [0, 1)
+    double Uniform();  // in [0, 1)
 
 private:
     uint64_t state;
@@ -55,10 +55,10 @@ double Fractal2(double x, double y, int periodX, int periodY, int octaves, uint3
 double Fractal3(Vec3 p, int octaves, uint32_t seed);
 
 struct WoodStyle {
-    Colour early;      // the pale wood between the rings
-    Colour late;       // the dense ring wood
-    double rings;      // ring lines across the width of the texture (whole number: the texture tiles)
-    double waviness;   // how far the rings wander
+    Colour early;     // the pale wood between the rings
+    Colour late;      // the dense ring wood
+    double rings;     // ring lines across the width of the texture (whole number: the texture tiles)
+    double waviness;  // how far the rings wander
     uint32_t seed;
 };
 

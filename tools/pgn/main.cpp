@@ -77,15 +77,15 @@ int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size
             std::fprintf(stderr,
                          "quillmoor-pgn: warning: %s, %s%s promotes to %s: the piece keeps its pawn shape in the "
                          "replay\n",
-                         name.c_str(), game.MoveNumber(i).c_str(), PrintableText(game.plies[i].move.substr(0, 4)).c_str(),
-                         PieceName(plan[i].promotion));
+                         name.c_str(), game.MoveNumber(i).c_str(),
+                         PrintableText(game.plies[i].move.substr(0, 4)).c_str(), PieceName(plan[i].promotion));
         for (const PlanStep& step : plan[i].steps)
             text += step.Text() + "\n";
     }
     return WriteOutput(text);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

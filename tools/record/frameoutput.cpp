@@ -64,7 +64,7 @@ mode_t NewFolderMode()
     return 0777 & ~mask;
 }
 
-} // namespace
+}  // namespace
 
 std::string FolderOf(const std::string& path)
 {
@@ -148,10 +148,11 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
     // Should the recorder die without that, the kernel stops ffmpeg.
     child.ownProcessGroup = true;
     child.parentDeathSignal = SIGKILL;
-    encoder = SpawnProgram({ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
-                            "rgb24", "-s", size, "-r", rate, "-i", "-", "-vf", "vflip", "-c:v", "libx264",
-                            "-pix_fmt", "yuv420p", "-f", "mp4", tempPath},
-                           child);
+    encoder =
+        SpawnProgram({ffmpeg,  "-hide_banner", "-loglevel", "error",    "-y",      "-f", "rawvideo", "-pix_fmt",
+                      "rgb24", "-s",           size,        "-r",       rate,      "-i", "-",        "-vf",
+                      "vflip", "-c:v",         "libx264",   "-pix_fmt", "yuv420p", "-f", "mp4",      tempPath},
+                     child);
     const int spawnError = errno;
     close(input[0]);
     if (quiet >= 0)
@@ -266,8 +267,9 @@ bool CFrameOutput::PlaceVideo(bool overwrite, std::string& error)
         return false;
     }
     // Without --overwrite an output that appeared during the recording is still not replaced.
-    const int placed = overwrite ? std::rename(tempPath.c_str(), videoPath.c_str())
-                                 : renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, videoPath.c_str(), RENAME_NOREPLACE);
+    const int placed = overwrite
+                           ? std::rename(tempPath.c_str(), videoPath.c_str())
+                           : renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, videoPath.c_str(), RENAME_NOREPLACE);
     if (placed != 0) {
         error = "cannot write " + videoPath + ": " +
                 (errno == EEXIST ? std::string("it appeared during the recording") : std::strerror(errno));

@@ -122,7 +122,8 @@ bool ParseSize(const std::string& text, int& width, int& height)
 
 bool IsPgnName(const std::string& path)
 {
-    return path.size() > 4 && (path.compare(path.size() - 4, 4, ".pgn") == 0 || path.compare(path.size() - 4, 4, ".PGN") == 0);
+    return path.size() > 4 &&
+           (path.compare(path.size() - 4, 4, ".pgn") == 0 || path.compare(path.size() - 4, 4, ".PGN") == 0);
 }
 
 // "game.pgn" -> "game.mp4", in the working folder.
@@ -171,9 +172,7 @@ int ParseOptions(int argc, char** argv, Options& options)
                 return UsageError(kHelp, "--png needs a folder");
             options.pngFolder = optarg;
             break;
-        case 'v':
-            options.verbose = true;
-            break;
+        case 'v': options.verbose = true; break;
         case 'g':
             if (!ParseNumber(optarg, 1, 1000000, options.game))
                 return UsageError(kHelp, "--game needs a game number from 1 up");
@@ -182,17 +181,10 @@ int ParseOptions(int argc, char** argv, Options& options)
             if (!ParseSpeed(optarg, options.speed))
                 return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
             break;
-        case 'c':
-            options.captions = false;
-            break;
-        case 'r':
-            options.readout = true;
-            break;
-        case 'y':
-            options.overwrite = true;
-            break;
-        default:
-            return HandleSharedOption(opt, kHelp);
+        case 'c': options.captions = false; break;
+        case 'r': options.readout = true; break;
+        case 'y': options.overwrite = true; break;
+        default: return HandleSharedOption(opt, kHelp);
         }
     }
     std::vector<std::string> names(argv + optind, argv + argc);
@@ -394,7 +386,8 @@ int Record(const CViewer* viewer, const Options& options)
         if (lastFrame < 0 && frames >= frameLimit) {
             output.Abandon();
             std::fputc('\n', stderr);
-            return Fail("the replay had not ended after " + std::to_string(frames) + " frames; nothing was written");
+            return Fail("the replay had not ended after " + std::to_string(frames) +
+                        " frames; nothing was written");
         }
         AdvanceFrame(static_cast<float>(options.fps));
         DrawFrame();
@@ -423,7 +416,7 @@ int Record(const CViewer* viewer, const Options& options)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

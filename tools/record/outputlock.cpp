@@ -34,7 +34,7 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool COutputLock::Acquire(const std::string& output, std::string& error)
 {

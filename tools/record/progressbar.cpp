@@ -19,7 +19,7 @@ void FormatDuration(double seconds, char* text, size_t size)
         std::snprintf(text, size, "%ld:%02ld", total / 60, total % 60);
 }
 
-} // namespace
+}  // namespace
 
 CProgressBar::CProgressBar(long estimatedFrames)
     : total(std::max(1L, estimatedFrames)), start(std::chrono::steady_clock::now()), lastDraw(start)

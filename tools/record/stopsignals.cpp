@@ -22,16 +22,11 @@ volatile std::sig_atomic_t requested = 0;
 const char* SignalName(int signalNumber)
 {
     switch (signalNumber) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
-    case SIGQUIT:
-        return "SIGQUIT";
-    default:
-        return "a signal";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    default: return "a signal";
     }
 }
 
@@ -97,7 +92,7 @@ private:
     sigset_t previous;
 };
 
-} // namespace
+}  // namespace
 
 void InstallStopSignals()
 {

@@ -80,4 +80,4 @@ __attribute__((constructor)) void InstallFaultReport()
         sigaction(signal, &action, nullptr);
 }
 
-} // namespace
+}  // namespace
