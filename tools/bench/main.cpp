@@ -47,15 +47,21 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
 constexpr float kFps = 60.0f;
-constexpr int kFrames = 300;      // the main figures: playback, rest, floor
-constexpr int kSweepFrames = 100; // each point of the size and piece sweeps
-constexpr int kWarmUpFrames = 5;  // the driver builds its shader variants in the first frames
+constexpr int kFrames = 300;       // the main figures: playback, rest, floor
+constexpr int kSweepFrames = 100;  // each point of the size and piece sweeps
+constexpr int kWarmUpFrames = 5;   // the driver builds its shader variants in the first frames
 
 using Clock = std::chrono::steady_clock;
 
@@ -162,7 +168,8 @@ void StartUp()
 void ResizeWindow(int width, int height)
 {
     glutReshapeWindow(width, height);
-    for (int i = 0; i < 200 && (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height); ++i) {
+    for (int i = 0; i < 200 && (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height);
+         ++i) {
         glutMainLoopEvent();
         usleep(5000);
     }
@@ -342,7 +349,8 @@ CViewer* ViewerAtTheEnd()
     if (viewer == nullptr) {
         std::vector<PgnGame> games;
         std::string error;
-        if (!ReadPgnGames(QUILLMOOR_DEFAULT_GAME, games, error) || games.empty() || !PlanGame(games[0], plan, error)) {
+        if (!ReadPgnGames(QUILLMOOR_DEFAULT_GAME, games, error) || games.empty() ||
+            !PlanGame(games[0], plan, error)) {
             std::fprintf(stderr, "quillmoor-bench: the default game: %s\n", error.c_str());
             return nullptr;
         }
@@ -372,6 +380,13 @@ const ViewerOverlay kViewerOverlays[] = {
     {"viewer frame, marks, captions and keys", true, true, true},
 };
 
+void ShowOverlay(CViewer& viewer, const ViewerOverlay& overlay)
+{
+    viewer.showCaptions = overlay.captions;
+    viewer.captions.showKeys = overlay.keys;
+    viewer.marks.shown = overlay.marks;
+}
+
 void BM_ViewerFrame(benchmark::State& state)
 {
     const ViewerOverlay& overlay = kViewerOverlays[state.range(0)];
@@ -381,36 +396,107 @@ void BM_ViewerFrame(benchmark::State& state)
         return;
     }
     ResizeWindow(kWindowWidth, kWindowHeight);
-    viewer->showCaptions = overlay.captions;
-    viewer->captions.showKeys = overlay.keys;
-    viewer->marks.shown = overlay.marks;
+    ShowOverlay(*viewer, overlay);
     TimeFrames(state, overlay.label, Frame);
+}
+
+// One overlay and none in turns, a frame each: on a machine shared with other work both see the same
+// load, so their difference holds where the separate runs above drift by more than it. The overlay's
+// share of the bare frame in percent, wall and CPU time.
+void BM_ViewerOverlayInTurns(benchmark::State& state)
+{
+    const ViewerOverlay& overlay = kViewerOverlays[state.range(0)];
+    CViewer* viewer = ViewerAtTheEnd();
+    if (viewer == nullptr) {
+        state.SkipWithError("no default game");
+        return;
+    }
+    ResizeWindow(kWindowWidth, kWindowHeight);
+    const ViewerOverlay* const turns[2] = {&kViewerOverlays[0], &overlay};
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        for (const ViewerOverlay* shown : turns) {
+            ShowOverlay(*viewer, *shown);
+            Frame();
+        }
+    double wall[2] = {};
+    double cpu[2] = {};
+    for (auto _ : state)
+        for (int turn = 0; turn < 2; ++turn) {
+            ShowOverlay(*viewer, *turns[turn]);
+            const Clock::time_point start = Clock::now();
+            const double cpuStart = CpuSeconds();
+            Frame();
+            wall[turn] += SecondsSince(start);
+            cpu[turn] += CpuSeconds() - cpuStart;
+        }
+    const std::string label = std::string(overlay.label).substr(std::string("viewer frame, ").size());
+    table["share in turns: " + label + " (%)"] = (wall[1] / wall[0] - 1.0) * 100.0;
+    table["share in turns, cpu: " + label + " (%)"] = (cpu[1] / cpu[0] - 1.0) * 100.0;
+    state.counters["share %"] = (wall[1] / wall[0] - 1.0) * 100.0;
+    state.counters["cpu share %"] = (cpu[1] / cpu[0] - 1.0) * 100.0;
 }
 
 void RegisterAll()
 {
     using benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("FrameAtRest", BM_FrameAtRest)->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
+    benchmark::RegisterBenchmark("FrameAtRest", BM_FrameAtRest)
+        ->Iterations(kFrames)
+        ->UseRealTime()
+        ->Unit(kMillisecond);
     benchmark::RegisterBenchmark("FrameByPieces", BM_FrameByPieces)
-        ->Arg(16)->Arg(0)->Iterations(kSweepFrames)->UseRealTime()->Unit(kMillisecond);
+        ->Arg(16)
+        ->Arg(0)
+        ->Iterations(kSweepFrames)
+        ->UseRealTime()
+        ->Unit(kMillisecond);
     benchmark::RegisterBenchmark("Floor", BM_Floor)
-        ->Args({kWindowWidth, kWindowHeight})->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
+        ->Args({kWindowWidth, kWindowHeight})
+        ->Iterations(kFrames)
+        ->UseRealTime()
+        ->Unit(kMillisecond);
     // 128 x 96: so few pixels that the frame is the vertex and triangle work.
     for (const auto& size : {std::pair<int, int>{128, 96}, {640, 480}, {1280, 720}, {1920, 1080}}) {
         benchmark::RegisterBenchmark("FrameBySize", BM_FrameBySize)
-            ->Args({size.first, size.second})->Iterations(kSweepFrames)->UseRealTime()->Unit(kMillisecond);
+            ->Args({size.first, size.second})
+            ->Iterations(kSweepFrames)
+            ->UseRealTime()
+            ->Unit(kMillisecond);
         benchmark::RegisterBenchmark("Floor", BM_Floor)
-            ->Args({size.first, size.second})->Iterations(kSweepFrames)->UseRealTime()->Unit(kMillisecond);
+            ->Args({size.first, size.second})
+            ->Iterations(kSweepFrames)
+            ->UseRealTime()
+            ->Unit(kMillisecond);
     }
     benchmark::RegisterBenchmark("FrameDuringPlayback", BM_FrameDuringPlayback)
-        ->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
+        ->Iterations(kFrames)
+        ->UseRealTime()
+        ->Unit(kMillisecond);
     benchmark::RegisterBenchmark("PlaybackUpdate", BM_PlaybackUpdate)
-        ->Arg(40)->Arg(400)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+        ->Arg(40)
+        ->Arg(400)
+        ->Arg(4000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("LoadModel", BM_LoadModel)
-        ->DenseRange(0, scenefacts::kModelCount - 1)->Iterations(1)->UseRealTime()->Unit(kMillisecond);
+        ->DenseRange(0, scenefacts::kModelCount - 1)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(kMillisecond);
     // The overlay's cost against the same frame without it.
     benchmark::RegisterBenchmark("ViewerFrame", BM_ViewerFrame)
-        ->DenseRange(0, static_cast<int>(std::size(kViewerOverlays)) - 1)->Iterations(kFrames)->UseRealTime()->Unit(kMillisecond);
+        ->DenseRange(0, static_cast<int>(std::size(kViewerOverlays)) - 1)
+        ->Iterations(kFrames)
+        ->UseRealTime()
+        ->Unit(kMillisecond);
+    // The same in turns: the marks alone, the marks and the captions (the viewer's default), all three.
+    benchmark::RegisterBenchmark("ViewerFrameInTurns", BM_ViewerOverlayInTurns)
+        ->Arg(3)
+        ->Arg(4)
+        ->Arg(5)
+        ->Iterations(kFrames)
+        ->UseRealTime()
+        ->Unit(kMillisecond);
 }
 
 // The real program, left running for a while in the runnable folder: its peak resident memory.
@@ -441,7 +527,8 @@ void PrintTable()
         const auto bare = table.find(prefix + kViewerOverlays[0].label);
         for (const ViewerOverlay& overlay : kViewerOverlays) {
             const auto withOverlay = table.find(prefix + overlay.label);
-            if (&overlay != &kViewerOverlays[0] && bare != table.end() && withOverlay != table.end() && bare->second > 0.0)
+            if (&overlay != &kViewerOverlays[0] && bare != table.end() && withOverlay != table.end() &&
+                bare->second > 0.0)
                 table["ratio " + prefix + overlay.label + " / none"] = withOverlay->second / bare->second;
         }
     }
@@ -464,12 +551,13 @@ void PrintTable()
     double load[3] = {};
     if (getloadavg(load, 3) < 0)
         load[0] = -1.0;
-    std::printf("\nquillmoor-bench summary (ms unless named; load average %.2f %.2f %.2f)\n", load[0], load[1], load[2]);
+    std::printf("\nquillmoor-bench summary (ms unless named; load average %.2f %.2f %.2f)\n", load[0], load[1],
+                load[2]);
     for (const auto& [name, value] : table)
         std::printf("  %-52s %10.2f\n", name.c_str(), value);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
