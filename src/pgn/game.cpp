@@ -5,6 +5,7 @@
 #include "platform/printable.h"
 
 #include <algorithm>
+#include <cstdio>
 
 std::string PgnGame::Tag(const std::string& name) const
 {
@@ -78,5 +79,89 @@ std::string GameList(const std::vector<PgnGame>& games)
             text += "\tillegal move " + PrintableText(game.failedMove);
         text += "\n";
     }
+    return text;
+}
+
+bool PgnGame::FollowLine(const PgnLinePath& path, PgnGame& line) const
+{
+    std::vector<PgnPly> followed;
+    const std::vector<PgnPly>* current = &plies;
+    size_t taken = 0;  // plies of `current` already copied into `followed`
+    for (const PgnBranch& branch : path) {
+        if (branch.ply < taken || branch.ply >= current->size() ||
+            branch.variation >= (*current)[branch.ply].variations.size())
+            return false;
+        followed.insert(followed.end(), current->begin() + static_cast<std::ptrdiff_t>(taken),
+                        current->begin() + static_cast<std::ptrdiff_t>(branch.ply));
+        current = &(*current)[branch.ply].variations[branch.variation].plies;
+        taken = 0;
+    }
+    followed.insert(followed.end(), current->begin() + static_cast<std::ptrdiff_t>(taken), current->end());
+    line.tags = tags;
+    line.plies = std::move(followed);
+    line.legal = legal;
+    line.failedMove = failedMove;
+    return true;
+}
+
+std::string NagText(int nag)
+{
+    // The codes annotators use most, as the symbols printed books use; the rest keep their number.
+    static const std::pair<int, const char*> kSigns[] = {
+        {1, "!"},
+        {2, "?"},
+        {3, "!!"},
+        {4, "??"},
+        {5, "!?"},
+        {6, "?!"},
+        {7, "\u25a1"},  // only move
+        {10, "="},
+        {11, "="},
+        {12, "="},
+        {13, "\u221e"},  // unclear
+        {14, "\u2a72"},  // White slightly better
+        {15, "\u2a71"},
+        {16, "\u00b1"},
+        {17, "\u2213"},
+        {18, "+-"},
+        {19, "-+"},
+        {22, "\u2a00"},  // zugzwang
+        {23, "\u2a00"},
+        {32, "\u27f3"},  // development
+        {33, "\u27f3"},
+        {36, "\u2191"},  // initiative
+        {37, "\u2191"},
+        {40, "\u2192"},  // attack
+        {41, "\u2192"},
+        {132, "\u21c6"},  // counterplay
+        {133, "\u21c6"},
+        {138, "\u2295"},  // time trouble
+        {139, "\u2295"},
+        {140, "\u2206"},  // with the idea
+        {146, "N"},       // novelty
+    };
+    for (const auto& sign : kSigns)
+        if (sign.first == nag)
+            return sign.second;
+    return "$" + std::to_string(nag);
+}
+
+std::string ClockText(double seconds)
+{
+    if (!(seconds > 0.0))
+        seconds = 0.0;
+    if (seconds < 20.0) {
+        const long tenths = static_cast<long>(seconds * 10.0);
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    }
+    const long whole = static_cast<long>(seconds);
+    const long hours = whole / 3600;
+    const long minutes = whole / 60 % 60;
+    const long secs = whole % 60;
+    char text[32];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", hours, minutes, secs);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", minutes, secs);
     return text;
 }
