@@ -26,10 +26,7 @@ struct PgnSquareNote {
     char colour = 'G';
     PgnSquare square;
 
-    bool operator==(const PgnSquareNote& other) const
-    {
-        return colour == other.colour && square == other.square;
-    }
+    bool operator==(const PgnSquareNote& other) const { return colour == other.colour && square == other.square; }
 };
 
 // An engine's verdict from [%eval 1.23] (pawns, White's view) or [%eval #-3] (mate in 3 for Black).
