@@ -66,19 +66,22 @@ const PgnGame* PickGame(const std::vector<PgnGame>& games, size_t number, const 
     return &game;
 }
 
+std::string GameListLine(size_t number, const PgnGame& game)
+{
+    // Tags are the file's text: a terminal escape in one must not reach the terminal, nor a tab the columns.
+    std::string line = std::to_string(number) + "\t" + PrintableText(game.Players()) + "\t" +
+                       PrintableText(game.Tag("Event")) + "\t" + PrintableText(game.Tag("Date")) + "\t" +
+                       PrintableText(game.Tag("Result"));
+    if (!game.legal)
+        line += "\tillegal move " + PrintableText(game.failedMove);
+    return line + "\n";
+}
+
 std::string GameList(const std::vector<PgnGame>& games)
 {
     std::string text;
-    for (size_t i = 0; i < games.size(); ++i) {
-        const PgnGame& game = games[i];
-        // Tags are the file's text: a terminal escape in one must not reach the terminal, nor a tab the columns.
-        text += std::to_string(i + 1) + "\t" + PrintableText(game.Players()) + "\t" +
-                PrintableText(game.Tag("Event")) + "\t" + PrintableText(game.Tag("Date")) + "\t" +
-                PrintableText(game.Tag("Result"));
-        if (!game.legal)
-            text += "\tillegal move " + PrintableText(game.failedMove);
-        text += "\n";
-    }
+    for (size_t i = 0; i < games.size(); ++i)
+        text += GameListLine(i + 1, games[i]);
     return text;
 }
 

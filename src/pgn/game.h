@@ -112,3 +112,5 @@ const PgnGame* PickGame(const std::vector<PgnGame>& games, size_t number, const 
 // The games of a file, one a line: number, players, event, date and result, tab-separated, and for an
 // illegal game "illegal move 9. cxb7".
 std::string GameList(const std::vector<PgnGame>& games);
+// One game's line of that list, with its newline.
+std::string GameListLine(size_t number, const PgnGame& game);
