@@ -17,6 +17,8 @@ public:
 
     // Draws over the finished frame in a window of that size; leaves the GL state as it found it.
     void Draw(int width, int height);
+    // Makes the texts again at the next Draw, after the replay's game was replaced in place.
+    void Refresh() { texts.made = false; }
 
     bool showKeys = false;
 

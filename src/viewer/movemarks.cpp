@@ -133,10 +133,16 @@ std::vector<SquareMark> MarksAfter(const PgnGame& game, size_t ply)
 
 CMoveMarks::CMoveMarks(CChessScene& hub, const CReplay& gameReplay) : scene(hub), replay(gameReplay)
 {
+    Rebuild();
+    scene.squareMarks.reserve(kMostMarks);
+}
+
+void CMoveMarks::Rebuild()
+{
     const PgnGame& game = replay.Game();
+    byPly.clear();
     for (size_t ply = 0; ply <= game.plies.size(); ++ply)
         byPly.push_back(MarksAfter(game, ply));
-    scene.squareMarks.reserve(kMostMarks);
 }
 
 void CMoveMarks::Apply() const

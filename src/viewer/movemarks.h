@@ -29,6 +29,8 @@ public:
     // Hands the hub the marks of the replay's ply, or none while they are switched off. Allocates nothing.
     void Apply() const;
     void Toggle() { shown = !shown; }
+    // Works the marks out again for the replay's game, after it was replaced in place.
+    void Rebuild();
 
     bool shown = true;
 

@@ -31,7 +31,7 @@ float GlideLength(const PlyPlan& ply)
 CReplay::CReplay(CChessScene& hub, const PgnGame& pgnGame, const std::vector<PlyPlan>& plyPlan)
     : scene(hub), game(pgnGame), plan(plyPlan), position(hub)
 {
-    JumpTo(0);
+    GoTo(0);
 }
 
 void CReplay::Update(float fps)
@@ -109,7 +109,7 @@ bool CReplay::Gliding() const
     return false;
 }
 
-void CReplay::JumpTo(size_t target)
+void CReplay::GoTo(size_t target)
 {
     ply = std::min(target, plan.size());
     inProgress = false;
@@ -131,7 +131,7 @@ void CReplay::Next()
         return;
     }
     if (inProgress)
-        JumpTo(ply);
+        GoTo(ply);
     if (paused && ply < plan.size()) {
         stepping = true;
         BeginPly();
@@ -140,17 +140,17 @@ void CReplay::Next()
 
 void CReplay::Back()
 {
-    JumpTo(ply > 0 ? ply - 1 : 0);
+    GoTo(ply > 0 ? ply - 1 : 0);
 }
 
 void CReplay::Start()
 {
-    JumpTo(0);
+    GoTo(0);
 }
 
 void CReplay::End()
 {
-    JumpTo(plan.size());
+    GoTo(plan.size());
 }
 
 void CReplay::Faster()

@@ -38,6 +38,9 @@ public:
     void Back();   // the position one ply before the last one started, at once
     void Start();  // the start position, at once
     void End();    // the final position, at once
+    // The position after the first `target` plies (clamped to the last), at once; also after the game
+    // or its plan were replaced in place.
+    void GoTo(size_t target);
     void Faster();
     void Slower();
     // One of the speeds Faster and Slower reach (a power of two from 1/4 to 16); false, changing
@@ -55,7 +58,6 @@ public:
     const PgnGame& Game() const { return game; }
 
 private:
-    void JumpTo(size_t target);
     void BeginPly();
     void StartNextStep();
     void FinishPly();

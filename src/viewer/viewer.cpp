@@ -4,11 +4,13 @@
 #include "viewer/viewer.h"
 
 #include "app/chessscene.h"
+#include "pgn/planwriter.h"
 
 #include <GL/freeglut.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -26,14 +28,43 @@ constexpr int kWheelDown = 4;
 
 }  // namespace
 
-CViewer::CViewer(CChessScene& hub, const PgnGame& game, const std::vector<PlyPlan>& plan,
-                 const ViewerSettings& settings)
-    : replay(hub, game, plan), captions(replay), marks(hub, replay), scene(hub),
-      turnSpeed(hub.camera->GetYawSpeed())
+CViewer::CViewer(CChessScene& hub, PgnGame game, std::vector<PlyPlan> mainLinePlan, const ViewerSettings& settings)
+    : fileGame(std::move(game)), line(fileGame), plan(std::move(mainLinePlan)), replay(hub, line, plan),
+      captions(replay), marks(hub, replay), scene(hub), turnSpeed(hub.camera->GetYawSpeed())
 {
     ApplyPose(ViewPose(settings.view), *scene.camera);
     scene.camera->SetYawSpeed(settings.turn ? turnSpeed : 0.0f);
     replay.SetSpeed(settings.speed);
+}
+
+bool CViewer::ShowLine(const PgnLinePath& path, size_t ply)
+{
+    PgnGame followed;
+    std::vector<PlyPlan> followedPlan;
+    std::string error;
+    if (!fileGame.FollowLine(path, followed) || !PlanGame(followed, followedPlan, error))
+        return false;
+    linePath = path;
+    line = std::move(followed);
+    plan = std::move(followedPlan);
+    LineChanged(ply);
+    return true;
+}
+
+void CViewer::OpenGame(PgnGame game, std::vector<PlyPlan> mainLinePlan)
+{
+    fileGame = std::move(game);
+    linePath.clear();
+    line = fileGame;
+    plan = std::move(mainLinePlan);
+    LineChanged(0);
+}
+
+void CViewer::LineChanged(size_t ply)
+{
+    replay.GoTo(ply);
+    marks.Rebuild();
+    captions.Refresh();
 }
 
 void CViewer::Update(float fps)

@@ -17,11 +17,28 @@ struct ViewerSettings {
 };
 
 class CViewer {
+    // The game of the file, the line of it on the board (its main line, or a variation entered) and that
+    // line's plan. First, so that they are made before the replay that shows them.
+    PgnGame fileGame;
+    PgnLinePath linePath;
+    PgnGame line;
+    std::vector<PlyPlan> plan;
+
 public:
-    // The scene must be initialised; game and plan outlive the viewer. The camera stands still in the
+    // The scene must be initialised; the plan is the game's main line's. The camera stands still in the
     // settings' view unless they ask for the turn.
-    CViewer(CChessScene& hub, const PgnGame& game, const std::vector<PlyPlan>& plan,
+    CViewer(CChessScene& hub, PgnGame game, std::vector<PlyPlan> mainLinePlan,
             const ViewerSettings& settings = {});
+
+    // The game as the file has it, with every variation, and the path of the line shown (empty: the main line).
+    const PgnGame& FileGame() const { return fileGame; }
+    const PgnLinePath& LinePath() const { return linePath; }
+    // Shows the line the path names, at the position after its first `ply` plies, at once. False, changing
+    // nothing, when the game has no such line or its moves cannot be planned.
+    bool ShowLine(const PgnLinePath& path, size_t ply);
+    // Another game in place of this one (N and P): its start position at once; the camera, the speed and
+    // what is shown or hidden stay as they are.
+    void OpenGame(PgnGame game, std::vector<PlyPlan> mainLinePlan);
 
     // The camera's swing to a set view, if one is under way, then the replay's frame.
     void Update(float fps);
@@ -42,6 +59,8 @@ public:
 
 private:
     void PrintPosition() const;
+    // The replay, the marks and the captions take up the line just set.
+    void LineChanged(size_t ply);
 
     CChessScene& scene;
     float turnSpeed;  // the camera's own yaw speed, restored when R turns it back on
