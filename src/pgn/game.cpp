@@ -17,7 +17,8 @@ std::string PgnGame::Tag(const std::string& name) const
 
 std::string PgnGame::Players() const
 {
-    return Tag("White") + " - " + Tag("Black");
+    // A game that pgn-extract named only in its diagnostics has no tags at all.
+    return tags.empty() ? "" : Tag("White") + " - " + Tag("Black");
 }
 
 std::string PgnGame::StartFen() const
@@ -41,9 +42,28 @@ std::string PgnGame::MoveNumber(size_t ply) const
     return MoveNumberText(start.FirstMoveNumber() + static_cast<int>(halfMoves / 2), halfMoves % 2 == 0);
 }
 
+size_t PgnGame::MoveCount() const
+{
+    if (plies.empty())
+        return 0;
+    CPgnBoard start;
+    start.SetFen(StartFen());
+    // The last ply's half-move, counted from White's move of the first number.
+    const size_t lastHalfMove = plies.size() - 1 + (start.WhiteFirst() ? 0 : 1);
+    return lastHalfMove / 2 + 1;
+}
+
+std::string PgnGame::Problem() const
+{
+    if (legal)
+        return "";
+    return problem.empty() ? "illegal move " + failedMove : problem;
+}
+
 std::string GameName(const std::string& path, size_t number, const PgnGame& game)
 {
-    return "game " + std::to_string(number) + " of " + path + " (" + PrintableText(game.Players()) + ")";
+    const std::string players = game.tags.empty() ? "" : " (" + PrintableText(game.Players()) + ")";
+    return "game " + std::to_string(number) + " of " + path + players;
 }
 
 const PgnGame* PickGame(const std::vector<PgnGame>& games, size_t number, const std::string& path,
@@ -60,7 +80,7 @@ const PgnGame* PickGame(const std::vector<PgnGame>& games, size_t number, const 
     }
     const PgnGame& game = games[number - 1];
     if (!game.legal) {
-        error = GameName(path, number, game) + ": illegal move " + PrintableText(game.failedMove);
+        error = GameName(path, number, game) + ": " + PrintableText(game.Problem());
         return nullptr;
     }
     return &game;
@@ -72,8 +92,11 @@ std::string GameListLine(size_t number, const PgnGame& game)
     std::string line = std::to_string(number) + "\t" + PrintableText(game.Players()) + "\t" +
                        PrintableText(game.Tag("Event")) + "\t" + PrintableText(game.Tag("Date")) + "\t" +
                        PrintableText(game.Tag("Result"));
+    const size_t moves = game.MoveCount();
+    line += "\t" + std::to_string(moves) + (moves == 1 ? " move" : " moves");
+    line += "\t" + PrintableText(game.Tag("ECO")) + "\t" + PrintableText(game.Tag("Opening"));
     if (!game.legal)
-        line += "\tillegal move " + PrintableText(game.failedMove);
+        line += "\t" + PrintableText(game.Problem());
     return line + "\n";
 }
 

@@ -78,9 +78,15 @@ struct PgnGame {
     bool legal = true;
     // For an illegal game: the move pgn-extract could not make, as in "9. cxb7" when it said so.
     std::string failedMove;
+    // Why a game that is not legal cannot be played, in one line: "illegal move 9. cxb7", or what
+    // pgn-extract said of it ("pgn-extract: Missing result"). Empty: "illegal move " and failedMove.
+    std::string problem;
+    // For a legal main line whose variations pgn-extract refused: the variations are left out, and this
+    // says why ("illegal move 12... Nxe4 in a variation"); empty otherwise.
+    std::string variationsLeftOut;
 
     std::string Tag(const std::string& name) const;  // "" when absent
-    std::string Players() const;                     // "White - Black"
+    std::string Players() const;                     // "White - Black"; "" for a game without tags
     // The position before the first ply: the FEN tag, or the initial position.
     std::string StartFen() const;
     bool StartsFromSetUp() const { return !Tag("FEN").empty(); }
@@ -92,6 +98,10 @@ struct PgnGame {
     // plies before the first branch, then the variation's, and so on. False (and `line` untouched) when
     // the path names no line of the game.
     bool FollowLine(const PgnLinePath& path, PgnGame& line) const;
+    // The moves the main line spans, counted as PGN numbers them: "1. e4 e5 2. Nf3" is 2.
+    size_t MoveCount() const;
+    // One line on why the game cannot be played ("illegal move 9. cxb7"); empty for a legal game.
+    std::string Problem() const;
 };
 
 // A NAG as annotators write it: "!", "?", "!!", "??", "!?", "?!", and the common position and
@@ -109,8 +119,9 @@ std::string GameName(const std::string& path, size_t number, const PgnGame& game
 const PgnGame* PickGame(const std::vector<PgnGame>& games, size_t number, const std::string& path,
                         std::string& error);
 
-// The games of a file, one a line: number, players, event, date and result, tab-separated, and for an
-// illegal game "illegal move 9. cxb7".
+// The games of a file, one a line, tab-separated: number, players, event, date, result, the number of
+// moves ("23 moves"), the ECO and Opening tags (empty when the file has none), and for a game that cannot
+// be played, last, why: "illegal move 9. cxb7".
 std::string GameList(const std::vector<PgnGame>& games);
 // One game's line of that list, with its newline.
 std::string GameListLine(size_t number, const PgnGame& game);

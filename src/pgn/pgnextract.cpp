@@ -131,8 +131,15 @@ bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::str
     const std::string copyName = "/dev/fd/" + std::to_string(copy);
     ToolResult all;
     ToolResult legal;
-    const bool ran = RunTool(ExtractArguments(tool, copyName, true), all, error) &&
-                     RunTool(ExtractArguments(tool, copyName, false), legal, error);
+    bool ran = RunTool(ExtractArguments(tool, copyName, true), all, error) &&
+               RunTool(ExtractArguments(tool, copyName, false), legal, error);
+    // A game whose illegal move lies in a variation keeps its main line, read once more without variations.
+    ToolResult mainAll;
+    ToolResult mainLegal;
+    const bool mainLinesWanted = ran && FailsInAVariation(all.out);
+    if (mainLinesWanted)
+        ran = RunTool(ExtractArguments(tool, copyName, true, true), mainAll, error) &&
+              RunTool(ExtractArguments(tool, copyName, false, true), mainLegal, error);
     close(copy);
     if (!ran)
         return false;
@@ -142,6 +149,7 @@ bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::str
         return false;
     }
 
-    games = ParseExtractOutput(all.out, all.err, legal.out);
+    const MainLineRuns mainLines{mainAll.out, mainLegal.out};
+    games = ParseExtractOutput(all.out, all.err, legal.out, mainLinesWanted ? &mainLines : nullptr);
     return true;
 }

@@ -105,6 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"--game", "2", "illegal-move.pgn"},
                     "quillmoor-pgn: game 2 of illegal-move.pgn (Eve, Ed - Dee, Dan): illegal move 2. Ke3\n"},
         FailureCase{{"no-game.pgn"}, "quillmoor-pgn: no game in no-game.pgn\n"},
+        // What pgn-extract says of a game it cannot read, not "illegal move" nor "no moves".
+        FailureCase{
+            {"--game", "3", "illegal-variation.pgn"},
+            "quillmoor-pgn: game 3 of illegal-variation.pgn (Mover, Max - Walker, Wes): null move 1... --, not "
+            "played (pgn-extract: Null moves (--) only allowed in variations)\n"},
+        FailureCase{{"--game", "1", "missing-result.pgn"},
+                    "quillmoor-pgn: game 1 of missing-result.pgn (Early, Eve - Late, Lou): pgn-extract: Missing "
+                    "result\n"},
+        FailureCase{
+            {"--game", "3", "missing-result.pgn"},
+            "quillmoor-pgn: game 3 of missing-result.pgn: pgn-extract: Missing result (Early, Eve - Late, Lou "
+            "No result at the end Quillmoor 2022.05.07)\n"},
         FailureCase{{"--game", "4", "several-games.pgn"},
                     "quillmoor-pgn: several-games.pgn holds 3 games; there is no game 4\n"},
         FailureCase{{"missing.pgn"}, "quillmoor-pgn: cannot read missing.pgn: No such file or directory\n"}),
@@ -124,13 +136,47 @@ TEST(PgnToolTest, ListsTheGames)
 {
     const ProcessResult several = RunPgn({"--list", "several-games.pgn"});
     EXPECT_EQ(several.exitStatus, 0) << several.err;
-    EXPECT_EQ(several.out, "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0\n"
-                           "2\tBrook, Ben - Adams, Ann\tClub championship\t2021.03.15\t0-1\n"
-                           "3\tCole, Cy - Adams, Ann\tClub championship\t2021.03.16\t1/2-1/2\n");
+    EXPECT_EQ(several.out, "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0\t4 moves\t\t\n"
+                           "2\tBrook, Ben - Adams, Ann\tClub championship\t2021.03.15\t0-1\t2 moves\t\t\n"
+                           "3\tCole, Cy - Adams, Ann\tClub championship\t2021.03.16\t1/2-1/2\t2 moves\t\t\n");
 
     const ProcessResult illegal = RunPgn({"--list", "illegal-move.pgn"});
-    EXPECT_EQ(illegal.out, "1\tDee, Dan - Eve, Ed\tA legal game\t????.??.??\t*\n"
-                           "2\tEve, Ed - Dee, Dan\tAn illegal move\t????.??.??\t*\tillegal move 2. Ke3\n");
+    EXPECT_EQ(illegal.out,
+              "1\tDee, Dan - Eve, Ed\tA legal game\t????.??.??\t*\t2 moves\t\t\n"
+              "2\tEve, Ed - Dee, Dan\tAn illegal move\t????.??.??\t*\t1 move\t\t\tillegal move 2. Ke3\n");
+}
+
+// The list names the opening when the file does, counts moves from a set-up position's number, and says
+// why a game cannot be opened in the words the game's own message uses.
+TEST(PgnToolTest, ListsMovesOpeningsAndProblems)
+{
+    EXPECT_EQ(
+        RunPgn({"--list", "annotated.pgn"}).out,
+        "1\tAnnotator, Ann - Reader, Rob\tAnnotated game\t2022.05.01\t1-0\t4 moves\tC20\tKing's pawn game\n");
+    // 40... g1=Q+ to 43... Kb7: four move numbers.
+    EXPECT_EQ(RunPgn({"--list", "set-up-position.pgn"}).out,
+              "1\tWhite, Wanda - Black, Boris\tFrom a set-up position\t2026.12.17\t1/2-1/2\t4 moves\t\t\n");
+    EXPECT_EQ(RunPgn({"--list", "illegal-variation.pgn"}).out,
+              "1\tMover, Max - Walker, Wes\tA king walk in a variation\t2022.05.02\t1-0\t3 moves\t\t\n"
+              "2\tWalker, Wes - Mover, Max\tA null move in a variation\t2022.05.03\t0-1\t2 moves\t\t\n"
+              "3\tMover, Max - Walker, Wes\tA null move in the main line\t2022.05.04\t*\t2 moves\t\t\tnull move "
+              "1... --, not played (pgn-extract: Null moves (--) only allowed in variations)\n");
+    EXPECT_EQ(RunPgn({"--list", "missing-result.pgn"}).out,
+              "1\tEarly, Eve - Late, Lou\tNo result\t2022.05.05\t1-0\t0 moves\t\t\tpgn-extract: Missing result\n"
+              "2\tLate, Lou - Early, Eve\tWith a result\t2022.05.06\t0-1\t1 move\t\t\n"
+              "3\t\t\t\t\t0 moves\t\t\tpgn-extract: Missing result (Early, Eve - Late, Lou No result at the end "
+              "Quillmoor 2022.05.07)\n");
+}
+
+// A variation's illegal move leaves the main line playable; a null move in a variation is no obstacle.
+TEST(PgnToolTest, PlaysTheMainLineWhateverItsVariations)
+{
+    const ProcessResult kingWalk = RunPgn({"--game", "1", "illegal-variation.pgn"});
+    EXPECT_EQ(kingWalk.exitStatus, 0) << kingWalk.err;
+    EXPECT_EQ(kingWalk.out, Lines({"e2 e4", "e7 e5", "g1 f3", "b8 c6", "f1 b5"}));
+    const ProcessResult nullMove = RunPgn({"--game", "2", "illegal-variation.pgn"});
+    EXPECT_EQ(nullMove.exitStatus, 0) << nullMove.err;
+    EXPECT_EQ(nullMove.out, Lines({"e2 e4", "e7 e5", "g1 f3", "b8 c6"}));
 }
 
 // A file name is never taken for one of pgn-extract's options.

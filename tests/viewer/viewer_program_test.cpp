@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"list",
                     {"-l", "several-games.pgn"},
                     0,
-                    "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0"},
+                    "1\tAdams, Ann - Brook, Ben\tClub championship\t2021.03.14\t1-0\t4 moves\t\t"},
         CommandCase{"unknown_option",
                     {"--bogus", "viewer-game.pgn"},
                     2,
