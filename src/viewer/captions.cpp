@@ -1,11 +1,9 @@
 // The captions' texts and their drawing: one shaded panel at the bottom for the game, one in the middle
-// for the keys. In: any state a frame leaves. Out: the same state (attributes and matrices pushed and
-// popped); the panels are drawn blended, without depth test, lighting or texture.
+// for the keys, drawn in the viewer's overlay pass.
 #include "viewer/captions.h"
 
+#include "viewer/overlay.h"
 #include "viewer/replay.h"
-
-#include <GL/glew.h>
 
 #include <algorithm>
 
@@ -17,7 +15,6 @@ namespace {
 constexpr int kSizePerPixelOfText = 40;
 constexpr int kSmallestText = 12;
 constexpr int kLargestText = 28;
-constexpr float kPanelAlpha = 0.6f;
 constexpr float kDim = 0.7f;
 const char* const kMoveGap = "      ";
 
@@ -25,12 +22,6 @@ const char* const kMoveGap = "      ";
 std::string Known(const std::string& value)
 {
     return value.find_first_not_of("?.") == std::string::npos ? "" : value;
-}
-
-void DrawPanel(int left, int top, int right, int bottom)
-{
-    glColor4f(0.0f, 0.0f, 0.0f, kPanelAlpha);
-    glRecti(left, top, right, bottom);
 }
 
 }  // namespace
@@ -134,7 +125,9 @@ std::vector<std::string> CCaptions::ShownKeyLines(int width, int height)
     return CurrentTexts(width, height).keys;
 }
 
-CCaptions::CCaptions(const CReplay& r) : replay(r) {}
+CCaptions::CCaptions(const CReplay& r) : replay(r), ownFont(std::make_unique<CTextRenderer>()), font(*ownFont) {}
+
+CCaptions::CCaptions(const CReplay& r, CTextRenderer& sharedFont) : replay(r), font(sharedFont) {}
 
 std::string CCaptions::HeaderLine() const
 {
@@ -196,6 +189,7 @@ const std::vector<std::string>& CCaptions::KeyLines()
         "R  camera turn on/off   mouse drag  orbit   wheel  zoom",
         "M  board marks on/off   F  frame rate",
         "C  print the position (FEN)",
+        "N / P  next / previous game of the file",
         "H or F1  this list   F2  full screen   ESC  quit",
     };
     return lines;
@@ -206,7 +200,7 @@ void CCaptions::DrawKeys(int width, int height)
     const int keysHeight = static_cast<int>(texts.keys.size()) * texts.lineHeight + 2 * texts.padding;
     const int left = (width - texts.keysWidth) / 2 - texts.padding;
     const int top = (height - keysHeight) / 2;
-    DrawPanel(left, top, left + texts.keysWidth + 2 * texts.padding, top + keysHeight);
+    DrawShadedPanel(left, top, left + texts.keysWidth + 2 * texts.padding, top + keysHeight);
     int y = top + texts.padding + texts.ascent;
     for (const std::string& line : texts.keys) {
         DrawText(line, left + texts.padding, y, 1.0f);
@@ -216,25 +210,14 @@ void CCaptions::DrawKeys(int width, int height)
 
 void CCaptions::Draw(int width, int height)
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT | GL_VIEWPORT_BIT);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);  // y down, in pixels
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const COverlayPass pass(width, height);
+    DrawInPass(width, height);
+}
 
+void CCaptions::DrawInPass(int width, int height)
+{
     const int top = height - PanelHeight(width, height);
-    DrawPanel(0, top, width, height);
+    DrawShadedPanel(0, top, width, height);
     int y = top + texts.padding + texts.ascent;
     DrawText(texts.header, (width - texts.headerWidth) / 2, y, kDim);
     y += texts.lineHeight;
@@ -243,12 +226,6 @@ void CCaptions::Draw(int width, int height)
         DrawText(texts.state, (width - texts.stateWidth) / 2, y + texts.lineHeight, 1.0f);
     if (showKeys)
         DrawKeys(width, height);
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
 }
 
 std::string ResultInWords(const std::string& result)

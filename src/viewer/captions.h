@@ -6,6 +6,7 @@
 
 #include "render/textrenderer.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,15 @@ class CReplay;
 
 class CCaptions {
 public:
+    // With a font of its own, or drawing with the viewer's (which must outlive the captions).
     explicit CCaptions(const CReplay& replay);
+    CCaptions(const CReplay& replay, CTextRenderer& sharedFont);
 
-    // Draws over the finished frame in a window of that size; leaves the GL state as it found it.
+    // Draws over the finished frame in a window of that size, in an overlay pass of its own; leaves the
+    // GL state as it found it.
     void Draw(int width, int height);
+    // The same inside an overlay pass already set up (COverlayPass) for that window size.
+    void DrawInPass(int width, int height);
     // Makes the texts again at the next Draw, after the replay's game was replaced in place.
     void Refresh() { texts.made = false; }
 
@@ -75,7 +81,8 @@ private:
     void DrawKeys(int width, int height);
 
     const CReplay& replay;
-    CTextRenderer font;
+    std::unique_ptr<CTextRenderer> ownFont;  // null when drawing with the viewer's
+    CTextRenderer& font;
     Texts texts;
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/chessscene.h"
 #include "pgn/planwriter.h"
+#include "viewer/overlay.h"
 
 #include <GL/freeglut.h>
 
@@ -30,7 +31,7 @@ constexpr int kWheelDown = 4;
 
 CViewer::CViewer(CChessScene& hub, PgnGame game, std::vector<PlyPlan> mainLinePlan, const ViewerSettings& settings)
     : fileGame(std::move(game)), line(fileGame), plan(std::move(mainLinePlan)), replay(hub, line, plan),
-      captions(replay), marks(hub, replay), scene(hub), turnSpeed(hub.camera->GetYawSpeed())
+      captions(replay, font), marks(hub, replay), scene(hub), turnSpeed(hub.camera->GetYawSpeed())
 {
     ApplyPose(ViewPose(settings.view), *scene.camera);
     scene.camera->SetYawSpeed(settings.turn ? turnSpeed : 0.0f);
@@ -78,8 +79,10 @@ void CViewer::Render()
 {
     marks.Apply();
     scene.Render();
-    if (showCaptions)
-        captions.Draw(scene.windowWidth, scene.windowHeight);
+    if (!showCaptions)
+        return;
+    const COverlayPass pass(scene.windowWidth, scene.windowHeight);
+    captions.DrawInPass(scene.windowWidth, scene.windowHeight);
 }
 
 void CViewer::OnKey(unsigned char key)

@@ -8,6 +8,7 @@
 #include "viewer/views.h"
 
 class CChessScene;
+class CPgnFile;
 
 // How the viewer starts: --view, --turn and --speed.
 struct ViewerSettings {
@@ -23,6 +24,8 @@ class CViewer {
     PgnLinePath linePath;
     PgnGame line;
     std::vector<PlyPlan> plan;
+    // The text's font, one for everything the viewer writes over the scene; made before what draws with it.
+    CTextRenderer font;
 
 public:
     // The scene must be initialised; the plan is the game's main line's. The camera stands still in the
@@ -39,10 +42,14 @@ public:
     // Another game in place of this one (N and P): its start position at once; the camera, the speed and
     // what is shown or hidden stay as they are.
     void OpenGame(PgnGame game, std::vector<PlyPlan> mainLinePlan);
+    // The file the game is game `number` of, for N and P (the next and previous game that can be played);
+    // the file stays the caller's. Without one, N and P do nothing.
+    void SetGameFile(CPgnFile* file, size_t number);
+    size_t GameNumber() const { return gameNumber; }
 
     // The camera's swing to a set view, if one is under way, then the replay's frame.
     void Update(float fps);
-    // The hub's frame, then the captions over it.
+    // The hub's frame, then the captions over it in one overlay pass.
     void Render();
     void OnKey(unsigned char key);
     void OnSpecialKey(int key);
@@ -59,12 +66,16 @@ public:
 
 private:
     void PrintPosition() const;
+    // N (step 1) and P (step -1): the nearest game that way that can be played, or a line on standard error.
+    void OpenNearbyGame(int step);
     // The replay, the marks and the captions take up the line just set.
     void LineChanged(size_t ply);
 
     CChessScene& scene;
     float turnSpeed;  // the camera's own yaw speed, restored when R turns it back on
     CCameraSwing swing;
+    CPgnFile* gameFile = nullptr;
+    size_t gameNumber = 1;
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;
