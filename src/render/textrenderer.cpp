@@ -271,6 +271,53 @@ std::string CTextRenderer::Fit(const std::string& text, int pixelSize, int maxWi
     return text.substr(0, end) + ellipsis;
 }
 
+std::vector<std::string> CTextRenderer::Wrap(const std::string& text, int pixelSize, int maxWidth, size_t maxLines)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (lines.size() < maxLines) {
+        while (start < text.size() && text[start] == ' ')
+            ++start;
+        if (start >= text.size())
+            return lines;
+        // The longest start of the rest that fits, and the last space within it.
+        size_t fits = start;
+        size_t space = std::string::npos;
+        int pen = 0;
+        for (size_t i = start; i < text.size();) {
+            const size_t character = i;
+            pen += Advance(text, i, pixelSize);
+            if (pen > maxWidth)
+                break;
+            if (text[character] == ' ')
+                space = character;
+            fits = i;
+        }
+        if (fits >= text.size()) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        // A line may end at the space just past what fits, or else at the last space within it.
+        size_t end = text[fits] == ' ' ? fits : space != std::string::npos ? space : fits;
+        if (end == start) {
+            size_t one = start;  // not even one character fits: it goes on a line of its own
+            Advance(text, one, pixelSize);
+            end = one;
+        }
+        size_t last = end;
+        while (last > start && text[last - 1] == ' ')
+            --last;
+        lines.push_back(text.substr(start, last - start));
+        start = end;
+    }
+    // Text left over: the last line ends in the ellipsis.
+    while (start < text.size() && text[start] == ' ')
+        ++start;
+    if (start < text.size() && !lines.empty())
+        lines.back() = Fit(lines.back() + " " + text.substr(start), pixelSize, maxWidth);
+    return lines;
+}
+
 void CTextRenderer::Draw(const std::string& text, int pixelSize, int x, int y, const TextColour& colour)
 {
     // The current colour is kept by hand: on Mesa (llvmpipe) a glColor made after
@@ -286,44 +333,88 @@ void CTextRenderer::Draw(const std::string& text, int pixelSize, int x, int y, c
     // Every glyph in the atlas before it is sent.
     for (size_t i = 0; i < text.size();)
         GlyphOf(ReadCharacter(text, i), pixelSize);
-
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glActiveTexture(GL_TEXTURE0);
-    if (UploadAtlas()) {
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        for (GLenum capability : {GL_LIGHTING, GL_DEPTH_TEST, GL_ALPHA_TEST, GL_CULL_FACE})
-            glDisable(capability);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        const float sScale = 1.0f / kAtlasWidth;
-        const float tScale = 1.0f / static_cast<float>(atlasHeight);
-        int pen = x;
+    if (BeginBatch()) {
         glBegin(GL_QUADS);
-        for (size_t i = 0; i < text.size();) {
-            const Glyph& glyph = GlyphOf(ReadCharacter(text, i), pixelSize);
-            if (glyph.width > 0) {
-                const int left = pen + glyph.left;
-                const int top = y - glyph.top;
-                const float s0 = glyph.atlasX * sScale;
-                const float s1 = (glyph.atlasX + glyph.width) * sScale;
-                const float t0 = glyph.atlasY * tScale;
-                const float t1 = (glyph.atlasY + glyph.height) * tScale;
-                glTexCoord2f(s0, t0);
-                glVertex2i(left, top);
-                glTexCoord2f(s1, t0);
-                glVertex2i(left + glyph.width, top);
-                glTexCoord2f(s1, t1);
-                glVertex2i(left + glyph.width, top + glyph.height);
-                glTexCoord2f(s0, t1);
-                glVertex2i(left, top + glyph.height);
-            }
-            pen += glyph.advance;
+        SendQuads(text, pixelSize, x, y);
+        glEnd();
+    }
+    EndBatch();
+    glColor4fv(previous);
+}
+
+void CTextRenderer::Draw(const TextPiece* first, size_t count, int pixelSize, int offsetY)
+{
+    GLfloat previous[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, previous);
+    const TextPiece* const end = first + count;
+    if (!Open()) {
+        for (const TextPiece* piece = first; piece != end; ++piece) {
+            glColor4f(piece->colour.red, piece->colour.green, piece->colour.blue, piece->colour.alpha);
+            bitmapText.Draw(piece->text, piece->x, piece->y + offsetY);
+        }
+        glColor4fv(previous);
+        return;
+    }
+    for (const TextPiece* piece = first; piece != end; ++piece)
+        for (size_t i = 0; i < piece->text.size();)
+            GlyphOf(ReadCharacter(piece->text, i), pixelSize);
+    if (BeginBatch()) {
+        glBegin(GL_QUADS);
+        for (const TextPiece* piece = first; piece != end; ++piece) {
+            glColor4f(piece->colour.red, piece->colour.green, piece->colour.blue, piece->colour.alpha);
+            SendQuads(piece->text, pixelSize, piece->x, piece->y + offsetY);
         }
         glEnd();
     }
+    EndBatch();
+    glColor4fv(previous);
+}
+
+bool CTextRenderer::BeginBatch()
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glActiveTexture(GL_TEXTURE0);
+    if (!UploadAtlas())
+        return false;
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    for (GLenum capability : {GL_LIGHTING, GL_DEPTH_TEST, GL_ALPHA_TEST, GL_CULL_FACE})
+        glDisable(capability);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return true;
+}
+
+void CTextRenderer::EndBatch()
+{
     glPopClientAttrib();
     glPopAttrib();
-    glColor4fv(previous);
+}
+
+void CTextRenderer::SendQuads(const std::string& text, int pixelSize, int x, int y)
+{
+    const float sScale = 1.0f / kAtlasWidth;
+    const float tScale = 1.0f / static_cast<float>(atlasHeight);
+    int pen = x;
+    for (size_t i = 0; i < text.size();) {
+        const Glyph& glyph = GlyphOf(ReadCharacter(text, i), pixelSize);
+        if (glyph.width > 0) {
+            const int left = pen + glyph.left;
+            const int top = y - glyph.top;
+            const float s0 = glyph.atlasX * sScale;
+            const float s1 = (glyph.atlasX + glyph.width) * sScale;
+            const float t0 = glyph.atlasY * tScale;
+            const float t1 = (glyph.atlasY + glyph.height) * tScale;
+            glTexCoord2f(s0, t0);
+            glVertex2i(left, top);
+            glTexCoord2f(s1, t0);
+            glVertex2i(left + glyph.width, top);
+            glTexCoord2f(s1, t1);
+            glVertex2i(left + glyph.width, top + glyph.height);
+            glTexCoord2f(s0, t1);
+            glVertex2i(left, top + glyph.height);
+        }
+        pen += glyph.advance;
+    }
 }

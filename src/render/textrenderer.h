@@ -28,6 +28,14 @@ struct TextColour {
     float alpha = 1.0f;
 };
 
+// A piece of text placed in a batch: the pen's start and the baseline, in window pixels with y down.
+struct TextPiece {
+    std::string text;
+    int x = 0;
+    int y = 0;
+    TextColour colour;
+};
+
 class CTextRenderer {
 public:
     // The font fontconfig chooses for the family; looked up and opened on first use.
@@ -52,10 +60,17 @@ public:
     // The text when it is at most maxWidth pixels wide; else its longest start that fits with the
     // ellipsis after it (spaces and commas before the ellipsis dropped); "" when not even the ellipsis fits.
     std::string Fit(const std::string& text, int pixelSize, int maxWidth);
+    // The text broken into lines at most maxWidth pixels wide, at spaces (a word too long for a line is
+    // broken where it must be), at most maxLines of them: when text is left over, the last line ends in
+    // the ellipsis. No line starts or ends with a space.
+    std::vector<std::string> Wrap(const std::string& text, int pixelSize, int maxWidth, size_t maxLines);
 
     // Draws the text, pen starting at x, baseline at y, on a projection of window pixels with y down,
     // blended over what is there. Needs a current GL context; leaves GL state as it found it.
     void Draw(const std::string& text, int pixelSize, int x, int y, const TextColour& colour);
+    // The pieces [first, first + count) in one batch, each moved down by offsetY pixels, as Draw would
+    // draw them one by one; allocates nothing once their glyphs are in the atlas.
+    void Draw(const TextPiece* first, size_t count, int pixelSize, int offsetY);
 
 private:
     // A glyph at one size: where its bitmap sits against the pen and the baseline, and in the atlas.
@@ -81,6 +96,12 @@ private:
     Glyph Rasterise(unsigned codePoint, int pixelSize);
     bool Place(Glyph& glyph);
     bool UploadAtlas();
+    // The text's quads, inside glBegin(GL_QUADS) with the atlas bound.
+    void SendQuads(const std::string& text, int pixelSize, int x, int y);
+    // The GL state of a batch of quads set, the atlas uploaded; false (state pushed all the same) when
+    // the atlas cannot be made. EndBatch pops what BeginBatch pushed.
+    bool BeginBatch();
+    void EndBatch();
     const Metrics& MetricsAt(int pixelSize);
     const std::string& Ellipsis();
 

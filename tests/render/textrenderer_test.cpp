@@ -290,6 +290,45 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"not_even_the_ellipsis", "Kasparov", kEllipsis, -1, ""}),
     ByName());
 
+struct WrapCase {
+    const char* name;
+    std::string text;
+    std::string room;  // the width allowed is this text's
+    size_t maxLines;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TextRendererWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+// Comments are wrapped at spaces into the lines they are given, never wider than the room; what does
+// not fit in the last line ends in the ellipsis.
+TEST_P(TextRendererWrapTest, BreaksAtSpacesWithinTheWidth)
+{
+    const WrapCase& c = GetParam();
+    CTextRenderer font;
+    const int maxWidth = font.Width(c.room, 18);
+    const std::vector<std::string> lines = font.Wrap(c.text, 18, maxWidth, c.maxLines);
+    EXPECT_EQ(lines, c.lines);
+    for (const std::string& line : lines)
+        EXPECT_LE(font.Width(line, 18), maxWidth) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextRendererWrapTest,
+    ::testing::Values(WrapCase{"fits_in_one", "A fine move", "A fine move", 3, {"A fine move"}},
+                      WrapCase{
+                          "at_spaces", "White wins a pawn here", "White wins a", 3, {"White wins a", "pawn here"}},
+                      WrapCase{"spaces_collapse_at_breaks", "one   two", "one ", 3, {"one", "two"}},
+                      WrapCase{"long_word_broken", "mmmmmmmmmm", "mmmm", 3, {"mmmm", "mmmm", "mm"}},
+                      WrapCase{"too_many_lines", "a b c d e f", "a b", 2, {"a b", "c" + kEllipsis}},
+                      WrapCase{"empty", "", "abc", 3, {}}),
+    ByName());
+
 TEST(TextRendererTest, AtlasKeepsItsGlyphsAsItGrows)
 {
     EnsureGLContext();
