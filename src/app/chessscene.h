@@ -86,6 +86,8 @@ public:
     // Squares the frame tints under the pieces, drawn in this order; none unless a caller (the viewer)
     // sets some, so the plain replay draws none.
     std::vector<SquareMark> squareMarks;
+    // Arrows the frame draws over those squares, under the pieces; none unless a caller sets some.
+    std::vector<BoardArrow> boardArrows;
 
 private:
     // The GL half of Init: defaults, shadow map, its framebuffer, light matrices. 0, or 1 if incomplete.

@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -25,10 +26,22 @@ using scenefacts::kBoardAlpha;
 // The square marks' colours by SquareTint, blended over the board: translucent enough that the wood's
 // grain and its light or dark colour show through, strong enough to read on either.
 constexpr GLfloat kTintColours[][4] = {
-    {0.61f, 0.78f, 0.0f, 0.5f},  // the last move: yellow-green
-    {1.0f, 0.08f, 0.04f, 0.6f},  // check: red
-    {0.5f, 0.0f, 0.0f, 0.78f},   // mate: a darker red
+    {0.61f, 0.78f, 0.0f, 0.5f},   // the last move: yellow-green
+    {1.0f, 0.08f, 0.04f, 0.6f},   // check: red
+    {0.5f, 0.0f, 0.0f, 0.78f},    // mate: a darker red
+    {0.08f, 0.66f, 0.16f, 0.6f},  // the annotators' green
+    {0.86f, 0.1f, 0.08f, 0.6f},   // red
+    {0.96f, 0.8f, 0.08f, 0.6f},   // yellow
+    {0.1f, 0.38f, 0.94f, 0.6f},   // blue
 };
+// An arrow's shape in half squares: its shaft's half width, its head's half width and length, and how
+// far the tip reaches past the target square's centre.
+constexpr float kShaftHalfWidth = 0.22f;
+constexpr float kHeadHalfWidth = 0.56f;
+constexpr float kHeadLength = 0.9f;
+constexpr float kTipBeyondCentre = 0.3f;
+// Arrows are more opaque than the squares under them, so they read over a coloured square.
+constexpr float kArrowAlpha = 0.8f;
 // The marks lie in the board's top face; pulled this much towards the eye they pass the depth test
 // against it everywhere, at any angle.
 constexpr GLfloat kMarkOffsetFactor = -1.0f;
@@ -147,14 +160,58 @@ void BoardPass(CChessScene& scene)
     glDisable(GL_BLEND);
 }
 
-// Mark pass, only when the hub holds square marks: each square a flat quad in the board's top face
-// (y = 0), in its tint; fixed function, unlit, untextured, blended, depth-tested against the board with a
-// polygon offset and writing no depth, so the pieces drawn next stand over it. The current colour is
-// kept (the piece pass reads it as its material). Out: the program, lighting and texturing as the
-// mirror pass left them.
+// One triangle on the board's top face, turned counter-clockwise seen from above (the front face, kept
+// by back-face culling) whichever order its corners come in.
+void BoardTriangle(float ax, float az, float bx, float bz, float cx, float cz)
+{
+    glVertex3f(ax, 0.0f, az);
+    if ((bz - az) * (cx - ax) - (bx - ax) * (cz - az) >= 0.0f) {
+        glVertex3f(bx, 0.0f, bz);
+        glVertex3f(cx, 0.0f, cz);
+    } else {
+        glVertex3f(cx, 0.0f, cz);
+        glVertex3f(bx, 0.0f, bz);
+    }
+}
+
+// A flat arrow from the centre of one square to the centre of another: a shaft and a head that meet
+// without overlapping, so the translucent colour is even.
+void DrawArrow(const BoardArrow& arrow)
+{
+    constexpr float h = C3DObject::kHalfSquare;
+    float fromX = 0.0f, fromZ = 0.0f, toX = 0.0f, toZ = 0.0f;
+    C3DObject::SquareToWorld(arrow.fromRow, arrow.fromColumn, fromX, fromZ);
+    C3DObject::SquareToWorld(arrow.toRow, arrow.toColumn, toX, toZ);
+    const float length = std::hypot(toX - fromX, toZ - fromZ);
+    if (length < h)
+        return;  // from a square to itself: nothing to point at
+    const float dx = (toX - fromX) / length;
+    const float dz = (toZ - fromZ) / length;
+    const float px = -dz;  // across the arrow
+    const float pz = dx;
+    const float tipX = toX + dx * kTipBeyondCentre * h;
+    const float tipZ = toZ + dz * kTipBeyondCentre * h;
+    const float baseX = tipX - dx * kHeadLength * h;
+    const float baseZ = tipZ - dz * kHeadLength * h;
+    const float shaft = kShaftHalfWidth * h;
+    const float head = kHeadHalfWidth * h;
+    const GLfloat* colour = kTintColours[static_cast<int>(arrow.tint)];
+    glColor4f(colour[0], colour[1], colour[2], kArrowAlpha);
+    BoardTriangle(fromX + px * shaft, fromZ + pz * shaft, fromX - px * shaft, fromZ - pz * shaft,
+                  baseX - px * shaft, baseZ - pz * shaft);
+    BoardTriangle(fromX + px * shaft, fromZ + pz * shaft, baseX - px * shaft, baseZ - pz * shaft,
+                  baseX + px * shaft, baseZ + pz * shaft);
+    BoardTriangle(baseX + px * head, baseZ + pz * head, baseX - px * head, baseZ - pz * head, tipX, tipZ);
+}
+
+// Mark pass, only when the hub holds square marks or arrows: each square a flat quad in the board's top
+// face (y = 0), in its tint, then the arrows as flat triangles over them; fixed function, unlit,
+// untextured, blended, depth-tested against the board with a polygon offset and writing no depth, so the
+// pieces drawn next stand over it. The current colour is kept (the piece pass reads it as its material).
+// Out: the program, lighting and texturing as the mirror pass left them.
 void MarkPass(CChessScene& scene)
 {
-    if (scene.squareMarks.empty())
+    if (scene.squareMarks.empty() && scene.boardArrows.empty())
         return;
     scene.StopShader();
     glDisable(GL_LIGHTING);
@@ -179,6 +236,10 @@ void MarkPass(CChessScene& scene)
         glVertex3f(x + h, 0.0f, z + h);
         glVertex3f(x + h, 0.0f, z - h);
     }
+    glEnd();
+    glBegin(GL_TRIANGLES);
+    for (const BoardArrow& arrow : scene.boardArrows)
+        DrawArrow(arrow);
     glEnd();
 
     glPopAttrib();

@@ -11,8 +11,10 @@
 
 namespace {
 
-// At most the two squares of the last move and one king.
-constexpr size_t kMostMarks = 3;
+// The two squares of the last move, one king and the squares an annotator may colour: room for them
+// all is made once, so that handing them over each frame allocates nothing.
+constexpr size_t kMostMarks = 3 + 64;
+constexpr size_t kMostArrowsReserved = 16;
 
 struct Step {
     int column;
@@ -84,6 +86,16 @@ SquareMark MarkOn(PgnSquare square, SquareTint tint)
     return SquareMark{square.row + 1, static_cast<char>('a' + square.column), tint};
 }
 
+SquareTint AnnotatorTint(char colour)
+{
+    switch (colour) {
+    case 'R': return SquareTint::Red;
+    case 'Y': return SquareTint::Yellow;
+    case 'B': return SquareTint::Blue;
+    default: return SquareTint::Green;
+    }
+}
+
 }  // namespace
 
 bool KingInCheck(const CPgnBoard& board, bool white)
@@ -117,6 +129,8 @@ std::vector<SquareMark> MarksAfter(const PgnGame& game, size_t ply)
             marks.push_back(MarkOn(from, SquareTint::LastMove));
             marks.push_back(MarkOn(to, SquareTint::LastMove));
         }
+        for (const PgnSquareNote& note : last.squares)
+            marks.push_back(MarkOn(note.square, AnnotatorTint(note.colour)));
     }
     CPgnBoard board;
     PgnSquare king;
@@ -131,26 +145,45 @@ std::vector<SquareMark> MarksAfter(const PgnGame& game, size_t ply)
     return marks;
 }
 
+std::vector<BoardArrow> ArrowsAfter(const PgnGame& game, size_t ply)
+{
+    ply = std::min(ply, game.plies.size());
+    std::vector<BoardArrow> arrows;
+    if (ply == 0)
+        return arrows;
+    for (const PgnArrow& arrow : game.plies[ply - 1].arrows)
+        arrows.push_back(BoardArrow{arrow.from.row + 1, static_cast<char>('a' + arrow.from.column),
+                                    arrow.to.row + 1, static_cast<char>('a' + arrow.to.column),
+                                    AnnotatorTint(arrow.colour)});
+    return arrows;
+}
+
 CMoveMarks::CMoveMarks(CChessScene& hub, const CReplay& gameReplay) : scene(hub), replay(gameReplay)
 {
     Rebuild();
     scene.squareMarks.reserve(kMostMarks);
+    scene.boardArrows.reserve(kMostArrowsReserved);
 }
 
 void CMoveMarks::Rebuild()
 {
     const PgnGame& game = replay.Game();
     byPly.clear();
-    for (size_t ply = 0; ply <= game.plies.size(); ++ply)
+    arrowsByPly.clear();
+    for (size_t ply = 0; ply <= game.plies.size(); ++ply) {
         byPly.push_back(MarksAfter(game, ply));
+        arrowsByPly.push_back(ArrowsAfter(game, ply));
+    }
 }
 
 void CMoveMarks::Apply() const
 {
     if (!shown) {
         scene.squareMarks.clear();
+        scene.boardArrows.clear();
         return;
     }
-    const std::vector<SquareMark>& marks = byPly[std::min(replay.Ply(), byPly.size() - 1)];
-    scene.squareMarks.assign(marks.begin(), marks.end());
+    const size_t ply = std::min(replay.Ply(), byPly.size() - 1);
+    scene.squareMarks.assign(byPly[ply].begin(), byPly[ply].end());
+    scene.boardArrows.assign(arrowsByPly[ply].begin(), arrowsByPly[ply].end());
 }

@@ -18,8 +18,10 @@ class CReplay;
 bool KingInCheck(const CPgnBoard& board, bool white);
 
 // The marks of the position after the game's first `ply` plies (clamped to the last), in drawing order:
-// the last move's start and target squares, then the king's square.
+// the last move's start and target squares, the squares the annotator coloured for it, then the king's square.
 std::vector<SquareMark> MarksAfter(const PgnGame& game, size_t ply);
+// The arrows the annotator drew for the last of those plies; none at the start.
+std::vector<BoardArrow> ArrowsAfter(const PgnGame& game, size_t ply);
 
 class CMoveMarks {
 public:
@@ -38,4 +40,5 @@ private:
     CChessScene& scene;
     const CReplay& replay;
     std::vector<std::vector<SquareMark>> byPly;  // index: plies played, 0 to the game's length
+    std::vector<std::vector<BoardArrow>> arrowsByPly;
 };

@@ -732,4 +732,48 @@ TEST_P(KingMarkFrameTest, TintsTheKingsSquareRed)
 
 INSTANTIATE_TEST_SUITE_P(Kings, KingMarkFrameTest, ::testing::ValuesIn(kKingMarkCases), ByName());
 
+// How much one channel stands out of the others in the (2r+1)^2 pixels around p.
+float Standout(const Image& image, const Pixel& p, int channel, int r = 1)
+{
+    float sum = 0;
+    int count = 0;
+    for (int y = p.y - r; y <= p.y + r; ++y)
+        for (int x = p.x - r; x <= p.x + r; ++x) {
+            const unsigned char* c = image.At(x, y);
+            sum += c[channel] - std::max(c[(channel + 1) % 3], c[(channel + 2) % 3]);
+            ++count;
+        }
+    return sum / count;
+}
+
+// An annotator's coloured square and arrow, read from the move's comment, are drawn on the board while
+// that move is the last one: d4 turns red, and the green arrow from e2 to e4 covers the squares between.
+TEST_F(MarksFrameTest, DrawsTheAnnotatorsSquaresAndArrows)
+{
+    Open("", "1. e4 e5 2. Nf3 {[%csl Rd4][%cal Ge2e4]} Nc6");
+    viewer->replay.GoTo(3);
+    LookFrom(90, 65, 30);
+    const auto centre = [this](int row, char column, float towardsRow = 0.0f) {
+        float x = 0, z = 0, nextX = 0, nextZ = 0;
+        C3DObject::SquareToWorld(row, column, x, z);
+        C3DObject::SquareToWorld(row + 1, column, nextX, nextZ);
+        return Project(CVector3(x + (nextX - x) * towardsRow, 0, z + (nextZ - z) * towardsRow));
+    };
+    const Pixel d4 = centre(4, 'd');
+    const std::vector<Pixel> onTheArrow = {centre(2, 'e', 0.5f), centre(3, 'e'), centre(3, 'e', 0.5f)};
+    ViewerFrame();
+    const Image on = ViewerFrame();
+    viewer->OnKey('m');
+    const Image off = ViewerFrame();
+    EXPECT_GT(Standout(on, d4, 0), Standout(off, d4, 0) + 40.0f) << "d4 red";
+    for (const Pixel& p : onTheArrow)
+        EXPECT_GT(Standout(on, p, 1), Standout(off, p, 1) + 40.0f) << "green at " << p.x << "," << p.y;
+
+    viewer->OnKey('m');
+    viewer->replay.GoTo(4);
+    const Image next = ViewerFrame();
+    EXPECT_EQ(ColourChange(next, off, d4), 0) << "gone with the next move";
+    EXPECT_EQ(ColourChange(next, off, onTheArrow[1]), 0);
+}
+
 }  // namespace
