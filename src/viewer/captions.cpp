@@ -188,6 +188,8 @@ const std::vector<std::string>& CCaptions::KeyLines()
         "W  White's view   B  Black's view   T  from above",
         "R  camera turn on/off   mouse drag  orbit   wheel  zoom",
         "M  board marks on/off   F  frame rate",
+        "L  move list on/off   click a move  go there   wheel over it  scroll",
+        "G  go to a move: G 23 Enter (23... or 23b: Black's move)",
         "C  print the position (FEN)",
         "N / P  next / previous game of the file",
         "H or F1  this list   F2  full screen   ESC  quit",

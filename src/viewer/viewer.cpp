@@ -31,7 +31,8 @@ constexpr int kWheelDown = 4;
 
 CViewer::CViewer(CChessScene& hub, PgnGame game, std::vector<PlyPlan> mainLinePlan, const ViewerSettings& settings)
     : fileGame(std::move(game)), line(fileGame), plan(std::move(mainLinePlan)), replay(hub, line, plan),
-      captions(replay, font), marks(hub, replay), scene(hub), turnSpeed(hub.camera->GetYawSpeed())
+      captions(replay, font), marks(hub, replay), moveList(fileGame, linePath, replay, font), moveEntry(font),
+      scene(hub), turnSpeed(hub.camera->GetYawSpeed())
 {
     ApplyPose(ViewPose(settings.view), *scene.camera);
     scene.camera->SetYawSpeed(settings.turn ? turnSpeed : 0.0f);
@@ -66,6 +67,7 @@ void CViewer::LineChanged(size_t ply)
     replay.GoTo(ply);
     marks.Rebuild();
     captions.Refresh();
+    moveList.Refresh();
 }
 
 void CViewer::Update(float fps)
@@ -73,6 +75,7 @@ void CViewer::Update(float fps)
     if (swing.Active())
         ApplyPose(swing.Advance(fps), *scene.camera);
     replay.Update(fps);
+    moveEntry.Update(fps);
 }
 
 void CViewer::Render()
@@ -81,12 +84,28 @@ void CViewer::Render()
     scene.Render();
     if (!showCaptions)
         return;
-    const COverlayPass pass(scene.windowWidth, scene.windowHeight);
-    captions.DrawInPass(scene.windowWidth, scene.windowHeight);
+    const int width = scene.windowWidth;
+    const int height = scene.windowHeight;
+    const COverlayPass pass(width, height);
+    const int bottom = CaptionsHeight();
+    if (moveList.Shown(width))
+        moveList.DrawInPass(width, height, bottom);
+    captions.DrawInPass(width, height);
+    moveEntry.DrawInPass(width, height, bottom);
+}
+
+int CViewer::CaptionsHeight()
+{
+    return showCaptions ? captions.PanelHeight(scene.windowWidth, scene.windowHeight) : 0;
 }
 
 void CViewer::OnKey(unsigned char key)
 {
+    if (moveEntry.Typing()) {
+        if (moveEntry.Key(key) == CMoveEntry::Answer::Entered)
+            GoToTypedMove();
+        return;
+    }
     switch (key) {
     case ' ': replay.TogglePause(); break;
     case '+':
@@ -108,6 +127,10 @@ void CViewer::OnKey(unsigned char key)
     case 'T': ShowView(SetView::Top); break;
     case 'm':
     case 'M': marks.Toggle(); break;
+    case 'l':
+    case 'L': moveList.Toggle(scene.windowWidth); break;
+    case 'g':
+    case 'G': moveEntry.Start(); break;
     default:
         scene.OnKey(key, 0, 0);  // ESC
         break;
@@ -119,8 +142,15 @@ void CViewer::OnSpecialKey(int key)
     switch (key) {
     case GLUT_KEY_RIGHT: replay.Next(); break;
     case GLUT_KEY_LEFT: replay.Back(); break;
-    case GLUT_KEY_HOME: replay.Start(); break;
-    case GLUT_KEY_END: replay.End(); break;
+    // In a variation, Home and End return to the main line.
+    case GLUT_KEY_HOME:
+        if (linePath.empty() || !ShowLine({}, 0))
+            replay.Start();
+        break;
+    case GLUT_KEY_END:
+        if (linePath.empty() || !ShowLine({}, fileGame.plies.size()))
+            replay.End();
+        break;
     case GLUT_KEY_F1: captions.showKeys = !captions.showKeys; break;
     default:
         scene.OnSpecialKey(key, 0, 0);  // F2
@@ -130,6 +160,8 @@ void CViewer::OnSpecialKey(int key)
 
 void CViewer::OnMouse(int button, int state, int x, int y)
 {
+    if (state == GLUT_DOWN && OnListMouse(button, x, y))
+        return;
     // The mouse takes the camera over from a swing.
     if (state == GLUT_DOWN)
         swing.Stop();
@@ -141,6 +173,40 @@ void CViewer::OnMouse(int button, int state, int x, int y)
         const float distance = scene.camera->GetDistance() * (button == kWheelUp ? 1.0f / kZoomStep : kZoomStep);
         scene.camera->SetDistance(std::clamp(distance, kMinDistance, kMaxDistance));
     }
+}
+
+bool CViewer::OnListMouse(int button, int x, int y)
+{
+    const int width = scene.windowWidth;
+    const int height = scene.windowHeight;
+    if (!showCaptions || !moveList.Shown(width))
+        return false;
+    const int bottom = CaptionsHeight();
+    if (!moveList.Panel(width, height, bottom).Contains(x, y))
+        return false;
+    if (button == kWheelUp || button == kWheelDown)
+        moveList.Scroll(button == kWheelUp ? -1 : 1, width, height, bottom);
+    else if (button == GLUT_LEFT_BUTTON)
+        if (const std::optional<ListedMove> move = moveList.MoveAt(x, y, width, height, bottom))
+            GoToListed(*move);
+    return true;
+}
+
+void CViewer::GoToListed(const ListedMove& move)
+{
+    if (move.path == linePath)
+        replay.GoTo(move.ply);
+    else
+        ShowLine(move.path, move.ply);
+}
+
+void CViewer::GoToTypedMove()
+{
+    if (const std::optional<size_t> ply = PlyAfterMove(line, moveEntry.Text()))
+        replay.GoTo(*ply);
+    else
+        moveEntry.ShowMessage(moveEntry.Text().empty() ? "No move number typed"
+                                                       : "No move " + moveEntry.Text() + " in this line");
 }
 
 void CViewer::OnMotion(int x, int y)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "viewer/captions.h"
+#include "viewer/moveentry.h"
+#include "viewer/movelist.h"
 #include "viewer/movemarks.h"
 #include "viewer/replay.h"
 #include "viewer/views.h"
@@ -61,11 +63,20 @@ public:
 
     CReplay replay;
     CCaptions captions;
-    CMoveMarks marks;  // the last move and a king in check or mated, tinted on the board; M toggles
+    CMoveMarks marks;      // the last move and a king in check or mated, tinted on the board; M toggles
+    CMoveList moveList;    // on the right, with the captions; L toggles
+    CMoveEntry moveEntry;  // G's typing of a move number
     bool showCaptions = true;
 
 private:
     void PrintPosition() const;
+    // The move list's answer to a mouse press over it; false when the press is not over the list.
+    bool OnListMouse(int button, int x, int y);
+    // The move the list names: on the line shown, the replay goes there; on another line, that line shows.
+    void GoToListed(const ListedMove& move);
+    void GoToTypedMove();
+    // The height of the captions' panel at the bottom of the window, 0 when hidden.
+    int CaptionsHeight();
     // N (step 1) and P (step -1): the nearest game that way that can be played, or a line on standard error.
     void OpenNearbyGame(int step);
     // The replay, the marks and the captions take up the line just set.
