@@ -2,6 +2,7 @@
 // for the keys, drawn in the viewer's overlay pass.
 #include "viewer/captions.h"
 
+#include "viewer/annotations.h"
 #include "viewer/overlay.h"
 #include "viewer/replay.h"
 
@@ -16,6 +17,7 @@ constexpr int kSizePerPixelOfText = 40;
 constexpr int kSmallestText = 12;
 constexpr int kLargestText = 28;
 constexpr float kDim = 0.7f;
+constexpr float kCommentGrey = 0.85f;
 const char* const kMoveGap = "      ";
 
 // A tag's value, or "" for PGN's unknown ("?", "????.??.??").
@@ -93,6 +95,10 @@ const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
     FitMoveLine(maxWidth);
     texts.state = font.Fit(StateLine(), texts.size, maxWidth);
     texts.stateWidth = font.Width(texts.state, texts.size);
+    texts.comment = font.Wrap(CommentAfter(replay.Game(), replay.Ply()), texts.size, maxWidth, kCommentLines);
+    const PgnPly* last = replay.Ply() > 0 ? &replay.Game().plies[replay.Ply() - 1] : nullptr;
+    texts.eval = last && last->eval ? EvalText(*last->eval) : "";
+    texts.evalShare = last && last->eval ? EvalWhiteShare(*last->eval) : 0.5f;
 
     // The key list's panel has the padding on either side of the lines, within the window's.
     texts.keys.clear();
@@ -107,7 +113,7 @@ const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
 int CCaptions::PanelHeight(int width, int height)
 {
     const Texts& current = CurrentTexts(width, height);
-    const int lines = current.state.empty() ? 2 : 3;
+    const int lines = 2 + static_cast<int>(current.comment.size()) + (current.state.empty() ? 0 : 1);
     return lines * current.lineHeight + 2 * current.padding;
 }
 
@@ -115,6 +121,7 @@ std::vector<std::string> CCaptions::ShownLines(int width, int height)
 {
     const Texts& current = CurrentTexts(width, height);
     std::vector<std::string> lines = {current.header, current.before + current.last + current.after};
+    lines.insert(lines.end(), current.comment.begin(), current.comment.end());
     if (!current.state.empty())
         lines.push_back(current.state);
     return lines;
@@ -132,7 +139,9 @@ CCaptions::CCaptions(const CReplay& r, CTextRenderer& sharedFont) : replay(r), f
 std::string CCaptions::HeaderLine() const
 {
     const PgnGame& game = replay.Game();
-    std::string line = game.Players();
+    const PlayerClocks clocks = ClocksAfter(game, replay.Ply());
+    std::string line = game.Tag("White") + (clocks.white ? " (" + ClockText(*clocks.white) + ")" : "") + " - " +
+                       game.Tag("Black") + (clocks.black ? " (" + ClockText(*clocks.black) + ")" : "");
     for (const char* tag : {"Event", "Date"})
         if (!Known(game.Tag(tag)).empty())
             line += ", " + game.Tag(tag);
@@ -142,7 +151,11 @@ std::string CCaptions::HeaderLine() const
 std::string CCaptions::MoveText(size_t ply) const
 {
     const PgnGame& game = replay.Game();
-    return game.MoveNumber(ply) + game.plies[ply].san;
+    std::string text = game.MoveNumber(ply) + game.plies[ply].san;
+    // The move's own marks (! ? !! ?? !? ?!) stand right after it; other signs a space apart.
+    for (const int nag : game.plies[ply].nags)
+        text += (nag >= 1 && nag <= 6 ? "" : " ") + NagText(nag);
+    return text;
 }
 
 std::string CCaptions::PreviousMove() const
@@ -210,6 +223,28 @@ void CCaptions::DrawKeys(int width, int height)
     }
 }
 
+// The evaluation bar at the window's left edge, from under the frame-rate read-out down to the game's
+// panel: White's share light from the bottom, Black's dark above it, the figure beside it at the line
+// between them.
+void CCaptions::DrawEvalBar(int panelTop)
+{
+    const int barWidth = std::max(6, texts.size / 2);
+    const int left = texts.padding;
+    const int top = 3 * texts.lineHeight;
+    const int bottom = panelTop - texts.padding;
+    if (bottom - top < 2 * texts.lineHeight)
+        return;  // no room in a window this small
+    const int split = bottom - static_cast<int>(texts.evalShare * static_cast<float>(bottom - top));
+    DrawRectangle(left - 1, top - 1, left + barWidth + 1, bottom + 1, 0.5f, 0.5f, 0.5f, 0.8f);
+    DrawRectangle(left, top, left + barWidth, split, 0.12f, 0.12f, 0.12f, 1.0f);
+    DrawRectangle(left, split, left + barWidth, bottom, 0.94f, 0.94f, 0.92f, 1.0f);
+    const int textLeft = left + barWidth + texts.padding / 2;
+    const int baseline = std::clamp(split + texts.ascent / 2, top + texts.ascent, bottom);
+    DrawShadedPanel(textLeft - 2, baseline - texts.ascent - 2, textLeft + font.Width(texts.eval, texts.size) + 2,
+                    baseline + texts.size / 4 + 2);
+    DrawText(texts.eval, textLeft, baseline, 1.0f);
+}
+
 void CCaptions::Draw(int width, int height)
 {
     const COverlayPass pass(width, height);
@@ -224,8 +259,14 @@ void CCaptions::DrawInPass(int width, int height)
     DrawText(texts.header, (width - texts.headerWidth) / 2, y, kDim);
     y += texts.lineHeight;
     DrawMoveLine(width, y);
+    for (const std::string& line : texts.comment) {
+        y += texts.lineHeight;
+        DrawText(line, (width - font.Width(line, texts.size)) / 2, y, kCommentGrey);
+    }
     if (!texts.state.empty())
         DrawText(texts.state, (width - texts.stateWidth) / 2, y + texts.lineHeight, 1.0f);
+    if (!texts.eval.empty())
+        DrawEvalBar(top);
     if (showKeys)
         DrawKeys(width, height);
 }

@@ -32,19 +32,23 @@ public:
     static int TextSize(int windowWidth, int windowHeight);
     // The height of the game's panel at the bottom of a window of that size, as Draw makes it now.
     int PanelHeight(int width, int height);
-    // The game panel's lines as Draw shows them in a window of that size (players, moves, and the state
-    // when there is one), and the key list's.
+    // The game panel's lines as Draw shows them in a window of that size (players, moves, the comment's
+    // lines and the state when there are some), and the key list's.
     std::vector<std::string> ShownLines(int width, int height);
     std::vector<std::string> ShownKeyLines(int width, int height);
 
     // The texts, for the tests and the recorder: "Byrne, Donald - Fischer, Robert James, Third
-    // Rosenwald Trophy, 1956.10.17"; "22. Kf1   22... Nc3+   23. Kg1"; "Paused, speed x2"; the result.
+    // Rosenwald Trophy, 1956.10.17" (with each player's clock after the name when the game has clocks:
+    // "Carlsen, Magnus (1:02:03) - Nakamura, Hikaru (58:40)"); "22. Kf1   22... Nc3+   23. Kg1" (NAGs as
+    // their signs: "17. Qb3!!"); "Paused, speed x2"; the result.
     std::string HeaderLine() const;
     std::string PreviousMove() const;  // "" when none
     std::string LastMove() const;      // "" at the start
     std::string NextMove() const;      // "" at the end
     std::string StateLine() const;
     static const std::vector<std::string>& KeyLines();
+    // A comment is shown in at most this many lines under the moves; the move list has all of it.
+    static constexpr size_t kCommentLines = 3;
 
 private:
     // The drawn texts, fitted to the window, and the replay state and window size they were made for.
@@ -66,6 +70,9 @@ private:
         std::string last;    // the last move, or "start position"
         std::string after;   // the gap and the next move; "" when none
         std::string state;
+        std::vector<std::string> comment;  // the position's comment, wrapped: at most kCommentLines
+        std::string eval;                  // the last move's evaluation; "" when it has none
+        float evalShare = 0.5f;            // White's share of the evaluation bar
         std::vector<std::string> keys;
         int headerWidth = 0;
         int moveLineWidth = 0;
@@ -79,6 +86,7 @@ private:
     void DrawText(const std::string& text, int x, int y, float grey);
     void DrawMoveLine(int width, int y);
     void DrawKeys(int width, int height);
+    void DrawEvalBar(int panelTop);
 
     const CReplay& replay;
     std::unique_ptr<CTextRenderer> ownFont;  // null when drawing with the viewer's

@@ -267,3 +267,41 @@ TEST(CaptionsTest, MoveLineGivesUpTheNeighboursBeforeTheLastMove)
 }
 
 }  // namespace
+
+// An annotated game's captions: each player's clock after the name, the move's marks as their signs,
+// the position's comment in lines under the moves, and the evaluation bar at the left edge only while
+// the last move has an evaluation.
+TEST(CaptionsTest, ShowTheClocksMarksCommentAndEvaluation)
+{
+    std::vector<PgnGame> games;
+    std::string error;
+    ASSERT_TRUE(ReadPgnGames(QUILLMOOR_FIXTURE_DIR "/pgn/annotated.pgn", games, error)) << error;
+    std::vector<PlyPlan> plan;
+    ASSERT_TRUE(PlanGame(games.front(), plan, error)) << error;
+    PlaybackBoard board{""};
+    std::fclose(board.scene.gamePlan);
+    board.scene.gamePlan = nullptr;
+    CReplay replay(board.scene, games.front(), plan);
+    CCaptions captions(replay);
+    replay.TogglePause();
+    Offscreen window(1024, 768);
+
+    const auto evalBarDrawn = [&] {
+        window.Draw(captions);
+        const int size = CCaptions::TextSize(1024, 768);
+        return window.At(size / 2 + 2, 4 * size) != 255;
+    };
+
+    replay.GoTo(1);
+    EXPECT_EQ(captions.ShownLines(1024, 768),
+              (std::vector<std::string>{"Annotator, Ann (9:58) - Reader, Rob, Annotated game, 2022.05.01",
+                                        "1. e4!      1... e5?", "Best by test A second comment", "paused"}));
+    EXPECT_FALSE(evalBarDrawn());
+
+    replay.GoTo(2);
+    const std::vector<std::string> lines = captions.ShownLines(1024, 768);
+    ASSERT_EQ(lines.size(), 3u) << "no comment after 1... e5?";
+    EXPECT_EQ(lines[0], "Annotator, Ann (9:58) - Reader, Rob (9:57), Annotated game, 2022.05.01");
+    EXPECT_EQ(lines[1], "1. e4!      1... e5?      2. Qh5!!");
+    EXPECT_TRUE(evalBarDrawn()) << "+1.23 after 1... e5?";
+}
