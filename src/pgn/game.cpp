@@ -133,19 +133,16 @@ bool PgnGame::FollowLine(const PgnLinePath& path, PgnGame& line) const
 std::string NagText(int nag)
 {
     // The codes annotators use most, as the symbols printed books use; the rest keep their number.
+    // The move's marks; then =, unclear, the advantages (+= and =+ as printed in books, since the usual
+    // font lacks their signs), zugzwang, development, initiative, attack, counterplay, time trouble,
+    // with the idea, only move and novelty.
     static const std::pair<int, const char*> kSigns[] = {
-        {1, "!"},        {2, "?"},        {3, "!!"},      {4, "??"},      {5, "!?"},  {6, "?!"},
-        {7, "\u25a1"},                                                     // only move
-        {10, "="},       {11, "="},       {12, "="},      {13, "\u221e"},  // unclear
-        {14, "\u2a72"},                                                    // White slightly better
-        {15, "\u2a71"},  {16, "\u00b1"},  {17, "\u2213"}, {18, "+-"},     {19, "-+"}, {22, "\u2a00"},  // zugzwang
-        {23, "\u2a00"},  {32, "\u27f3"},   // development
-        {33, "\u27f3"},  {36, "\u2191"},   // initiative
-        {37, "\u2191"},  {40, "\u2192"},   // attack
-        {41, "\u2192"},  {132, "\u21c6"},  // counterplay
-        {133, "\u21c6"}, {138, "\u2295"},  // time trouble
-        {139, "\u2295"}, {140, "\u2206"},  // with the idea
-        {146, "N"},                        // novelty
+        {1, "!"},        {2, "?"},        {3, "!!"},       {4, "??"},       {5, "!?"},       {6, "?!"},
+        {10, "="},       {11, "="},       {12, "="},       {13, "\u221e"},  {14, "+="},      {15, "=+"},
+        {16, "\u00b1"},  {17, "\u2213"},  {18, "+-"},      {19, "-+"},      {22, "\u2a00"},  {23, "\u2a00"},
+        {32, "\u27f3"},  {33, "\u27f3"},  {36, "\u2191"},  {37, "\u2191"},  {40, "\u2192"},  {41, "\u2192"},
+        {132, "\u21c6"}, {133, "\u21c6"}, {138, "\u2295"}, {139, "\u2295"}, {140, "\u2206"}, {7, "\u25a1"},
+        {146, "N"},
     };
     for (const auto& sign : kSigns)
         if (sign.first == nag)

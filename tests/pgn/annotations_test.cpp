@@ -246,7 +246,7 @@ TEST_P(NagTextTest, ShowsTheSign)
 
 INSTANTIATE_TEST_SUITE_P(Nags, NagTextTest,
                          ::testing::Values(NagCase{1, "!"}, NagCase{2, "?"}, NagCase{3, "!!"}, NagCase{4, "??"},
-                                           NagCase{5, "!?"}, NagCase{6, "?!"}, NagCase{14, "\u2a72"},
+                                           NagCase{5, "!?"}, NagCase{6, "?!"}, NagCase{14, "+="},
                                            NagCase{18, "+-"}, NagCase{19, "-+"}, NagCase{146, "N"},
                                            NagCase{0, "$0"}, NagCase{9, "$9"}, NagCase{255, "$255"}),
                          [](const ::testing::TestParamInfo<NagCase>& nag) {
