@@ -526,10 +526,15 @@ struct Failure {
     bool used = false;
 };
 
+struct Reports {
+    std::vector<Failure> items;
+    size_t firstUnused = 0;
+};
+
 struct Diagnostics {
-    std::vector<Failure> failures;
-    std::vector<Failure> missingResults;  // games pgn-extract found without a result (no move named)
-    std::string nullMoveLine;             // its words on a null move in a main line
+    Reports failures;
+    Reports missingResults;    // games pgn-extract found without a result (no move named)
+    std::string nullMoveLine;  // its words on a null move in a main line
 };
 
 std::vector<std::string> Lines(const std::string& text)
@@ -568,9 +573,9 @@ Diagnostics ParseDiagnostics(const std::string& text)
                 ++j;
             if (j + 1 < lines.size())
                 failure.summary = lines[j + 1];
-            said.failures.push_back(failure);
+            said.failures.items.push_back(failure);
         } else if (line == "Missing result." && i + 1 < lines.size() && !lines[i + 1].empty()) {
-            said.missingResults.push_back({"", lines[i + 1], false});
+            said.missingResults.items.push_back({"", lines[i + 1], false});
         } else if (line.find("Null moves") != std::string::npos) {
             said.nullMoveLine = line;
         }
@@ -579,12 +584,17 @@ Diagnostics ParseDiagnostics(const std::string& text)
 }
 
 // The first unused report whose line names the game by its players (and, for a failure, by its move).
-Failure* FindReport(std::vector<Failure>& reports, const PgnGame& game, const std::string& movePrefix)
+Failure* FindReport(Reports& reports, const PgnGame& game, const std::string& movePrefix)
 {
+    // Reports come in file order, as games do: the used ones gather at the front.
+    while (reports.firstUnused < reports.items.size() && reports.items[reports.firstUnused].used)
+        ++reports.firstUnused;
     const std::string players = game.Players() + " ";
-    for (Failure& report : reports)
+    for (size_t i = reports.firstUnused; i < reports.items.size(); ++i) {
+        Failure& report = reports.items[i];
         if (!report.used && StartsWith(report.move, movePrefix) && StartsWith(report.summary, players))
             return &report;
+    }
     return nullptr;
 }
 
@@ -730,7 +740,7 @@ std::vector<PgnGame> ParseExtractOutput(const std::string& allOut, const std::st
         games.push_back(std::move(game.game));
     }
     // The file's last game without a result: pgn-extract names it only in its diagnostics.
-    for (const Failure& missing : said.missingResults) {
+    for (const Failure& missing : said.missingResults.items) {
         if (missing.used)
             continue;
         PgnGame lost;
