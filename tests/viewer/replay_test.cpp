@@ -289,8 +289,8 @@ TEST(ViewerKeysTest, TheKeyListNamesEveryKey)
     std::string list;
     for (const std::string& line : CCaptions::KeyLines())
         list += "   " + line + "   ";
-    for (const char* key : {"Space", "Right", "Left", "Home", "End", "+ / -", "W", "B", "T", "R", "mouse drag",
-                            "wheel", "M", "F", "C", "H or F1", "F2", "ESC"}) {
+    for (const char* key : {"Space",      "Right", "Left", "Home", "End", "+ / -", "W", "B",       "T",  "R",
+                            "mouse drag", "wheel", "M",    "L",    "G",   "F",     "C", "H or F1", "F2", "ESC"}) {
         EXPECT_NE(list.find("   " + std::string(key) + "  "), std::string::npos) << key << " in\n" << list;
     }
 }

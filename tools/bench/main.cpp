@@ -338,9 +338,10 @@ void BM_LoadModel(benchmark::State& state)
 }
 
 // The viewer on the default game's final position (three caption lines: players, moves, result; the last
-// move's two squares marked): its frame with no overlay, with the captions, with the key list too, with
-// the board marks alone, with the marks and the captions (what the viewer shows by default) and with all
-// of them. Run last: it moves the pieces.
+// move's two squares marked; the move list scrolled to the last move): its frame with no overlay, with the
+// captions, with the key list too, with the board marks alone, with the marks and the captions, with all
+// of them, and with the captions and the move list, alone and with the marks (what the viewer shows by
+// default in its 1024 x 768 window). Run last: it moves the pieces.
 CViewer* ViewerAtTheEnd()
 {
     static PgnGame game;
@@ -369,6 +370,7 @@ struct ViewerOverlay {
     bool captions;
     bool keys;
     bool marks;
+    bool list = false;
 };
 
 const ViewerOverlay kViewerOverlays[] = {
@@ -378,6 +380,8 @@ const ViewerOverlay kViewerOverlays[] = {
     {"viewer frame, marks", false, false, true},
     {"viewer frame, marks and captions", true, false, true},
     {"viewer frame, marks, captions and keys", true, true, true},
+    {"viewer frame, captions and move list", true, false, false, true},
+    {"viewer frame, marks, captions and move list", true, false, true, true},
 };
 
 void ShowOverlay(CViewer& viewer, const ViewerOverlay& overlay)
@@ -385,6 +389,7 @@ void ShowOverlay(CViewer& viewer, const ViewerOverlay& overlay)
     viewer.showCaptions = overlay.captions;
     viewer.captions.showKeys = overlay.keys;
     viewer.marks.shown = overlay.marks;
+    viewer.moveList.Show(overlay.list);
 }
 
 void BM_ViewerFrame(benchmark::State& state)
@@ -489,11 +494,14 @@ void RegisterAll()
         ->Iterations(kFrames)
         ->UseRealTime()
         ->Unit(kMillisecond);
-    // The same in turns: the marks alone, the marks and the captions (the viewer's default), all three.
+    // The same in turns: the marks alone, the marks and the captions, all three, the captions and the move
+    // list, and these with the marks (the viewer's default).
     benchmark::RegisterBenchmark("ViewerFrameInTurns", BM_ViewerOverlayInTurns)
         ->Arg(3)
         ->Arg(4)
         ->Arg(5)
+        ->Arg(6)
+        ->Arg(7)
         ->Iterations(kFrames)
         ->UseRealTime()
         ->Unit(kMillisecond);
