@@ -47,6 +47,7 @@ public:
     static constexpr int kDefaultWidth = 1000;
     bool Shown(int windowWidth) const { return shownByUser.value_or(windowWidth >= kDefaultWidth); }
     void Toggle(int windowWidth) { shownByUser = !Shown(windowWidth); }
+    void Show(bool shown) { shownByUser = shown; }
 
     // Lays the list out again at the next use, after the game or the line shown changed.
     void Refresh() { layout.made = false; }
