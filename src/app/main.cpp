@@ -6,7 +6,7 @@
 #include "app/chessscene.h"
 #include "app/glwindow.h"
 #include "app/startup.h"
-#include "pgn/pgnextract.h"
+#include "pgn/gameindex.h"
 #include "pgn/planwriter.h"
 #include "model/imagedecoder.h"
 #include "platform/cmdline.h"
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +48,9 @@ const ProgramHelp kHelp = {
 
 // What the arguments asked for, ready before the window opens.
 struct ViewerStart {
-    std::vector<PgnGame> games;
-    const PgnGame* game = nullptr;
+    std::unique_ptr<CPgnFile> file;  // kept open for N and P
+    size_t number = 1;
+    std::optional<PgnGame> game;
     std::vector<PlyPlan> plan;
     std::FILE* planFile = nullptr;  // --plan
     ViewerSettings settings;
@@ -120,19 +122,21 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
         if (!start.planFile)
             return Fail(instead.empty() ? "cannot read " + planPath + ": " + std::strerror(errno) : instead);
     } else {
-        if (!ReadPgnGames(path, start.games, error))
+        start.file = std::make_unique<CPgnFile>();
+        if (!start.file->Open(path, error))
             return Fail(error);
         if (list) {
-            if (start.games.empty())
-                return Fail("no game in " + path);
-            std::fputs(GameList(start.games).c_str(), stdout);
+            const auto write = [](const std::string& line) { return std::fputs(line.c_str(), stdout) >= 0; };
+            if (!ListPgnGames(*start.file, write, error))
+                return Fail(error.empty() ? std::string("cannot write the list: ") + std::strerror(errno) : error);
             return 0;
         }
-        start.game = PickGame(start.games, static_cast<size_t>(number), path, error);
-        if (!start.game)
+        start.number = static_cast<size_t>(number);
+        start.game.emplace();
+        if (!ReadPlayableGame(*start.file, start.number, *start.game, error))
             return Fail(error);
         if (!PlanGame(*start.game, start.plan, error))
-            return Fail(GameName(path, static_cast<size_t>(number), *start.game) + ": " + error);
+            return Fail(GameName(path, start.number, *start.game) + ": " + error);
     }
 
     std::string folder;
@@ -192,8 +196,11 @@ int main(int argc, char** argv)
         scene->gamePlan = start.planFile;
     }
     // Never destroyed, like the hub it drives.
-    if (start.game)
-        UseViewer(new CViewer(*scene, *start.game, start.plan, start.settings));
+    if (start.game) {
+        CViewer* viewer = new CViewer(*scene, std::move(*start.game), start.plan, start.settings);
+        viewer->SetGameFile(start.file.get(), start.number);
+        UseViewer(viewer);
+    }
     RegisterCallbacks();
     StartFrameTimer();
     glutMainLoop();

@@ -1,9 +1,10 @@
-// Runs pgn-extract twice over a PGN file and parses what it prints: once keeping broken games, in
+// Runs pgn-extract twice over PGN text and parses what it prints: once keeping broken games, in
 // coordinate moves, and once without them, in standard notation; both with the position after each
 // move. A game that the second run drops is one pgn-extract found illegal.
 #include "pgn/pgnextract.h"
 
 #include "pgn/extractoutput.h"
+#include "pgn/gameindex.h"
 #include "platform/inputfile.h"
 #include "platform/printable.h"
 #include "platform/spawn.h"
@@ -109,17 +110,34 @@ int PrivateCopy(const std::string& text, std::string& error)
     return fd;
 }
 
+// A list's games in one run over the main lines, without comments, NAGs or positions: pgn-extract says
+// nothing of games it reads whole, so when it reads `expected` games without a word, all of them can be
+// played. False when it says anything, or reads another number of games.
+bool ReadForList(const std::string& tool, const std::string& copyName, size_t expected,
+                 std::vector<PgnGame>& games)
+{
+    std::vector<std::string> argv = ExtractArguments(tool, copyName, true, true);
+    argv.erase(std::remove(argv.begin(), argv.end(), "--fencomments"), argv.end());
+    argv.insert(argv.begin() + 1, {"-C", "-N"});
+    ToolResult run;
+    std::string ignored;
+    if (!RunTool(argv, run, ignored) || run.status != 0 || !run.err.empty())
+        return false;
+    // Parsed once, as the run that keeps broken games; pgn-extract's silence says none is.
+    games = ParseExtractOutput(run.out, run.err, "");
+    for (PgnGame& game : games) {
+        game.legal = true;
+        game.failedMove.clear();
+        game.problem.clear();
+    }
+    return games.size() == expected;
+}
+
 }  // namespace
 
-bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::string& error)
+bool ExtractPgnGames(const std::string& text, const std::string& name, std::vector<PgnGame>& games,
+                     std::string& error, size_t onePassGames)
 {
-    // Read once: a pipe or standard input has nothing left for a second reading.
-    std::string text;
-    std::string instead;
-    if (!ReadInputOnce(path.c_str(), kPgnInputLimit, text, instead)) {
-        error = instead.empty() ? "cannot read " + path + ": " + std::strerror(errno) : instead;
-        return false;
-    }
     const std::string tool = FindPgnExtract();
     if (tool.empty()) {
         error = "pgn-extract is not installed (Debian package pgn-extract)";
@@ -129,6 +147,10 @@ bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::str
     if (copy < 0)
         return false;
     const std::string copyName = "/dev/fd/" + std::to_string(copy);
+    if (onePassGames > 0 && ReadForList(tool, copyName, onePassGames, games)) {
+        close(copy);
+        return true;
+    }
     ToolResult all;
     ToolResult legal;
     bool ran = RunTool(ExtractArguments(tool, copyName, true), all, error) &&
@@ -145,11 +167,25 @@ bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::str
         return false;
     if (all.status != 0 || legal.status != 0) {
         std::string first = all.err.substr(0, all.err.find('\n'));
-        error = "pgn-extract could not read " + path + (first.empty() ? "" : ": " + PrintableText(first));
+        error = "pgn-extract could not read " + name + (first.empty() ? "" : ": " + PrintableText(first));
         return false;
     }
 
     const MainLineRuns mainLines{mainAll.out, mainLegal.out};
     games = ParseExtractOutput(all.out, all.err, legal.out, mainLinesWanted ? &mainLines : nullptr);
     return true;
+}
+
+bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::string& error)
+{
+    CPgnFile file;
+    if (!file.Open(path, error))
+        return false;
+    games.clear();
+    return file.ForEachGame(
+        [&games](size_t, const PgnGame& game) {
+            games.push_back(game);
+            return true;
+        },
+        error);
 }

@@ -4,7 +4,9 @@
 #include "viewer/viewer.h"
 
 #include "app/chessscene.h"
+#include "pgn/gameindex.h"
 #include "pgn/planwriter.h"
+#include "platform/printable.h"
 #include "viewer/overlay.h"
 
 #include <GL/freeglut.h>
@@ -60,6 +62,28 @@ void CViewer::OpenGame(PgnGame game, std::vector<PlyPlan> mainLinePlan)
     line = fileGame;
     plan = std::move(mainLinePlan);
     LineChanged(0);
+}
+
+void CViewer::SetGameFile(CPgnFile* file, size_t number)
+{
+    gameFile = file;
+    gameNumber = number;
+}
+
+void CViewer::OpenNearbyGame(int step)
+{
+    if (!gameFile)
+        return;
+    PgnGame game;
+    std::vector<PlyPlan> gamePlan;
+    std::string error;
+    const size_t number = FindPlayableGame(*gameFile, gameNumber, step, game, gamePlan, error);
+    if (number == 0) {
+        std::fprintf(stderr, "quillmoor: %s\n", PrintableText(error).c_str());
+        return;
+    }
+    gameNumber = number;
+    OpenGame(std::move(game), std::move(gamePlan));
 }
 
 void CViewer::LineChanged(size_t ply)
@@ -131,6 +155,10 @@ void CViewer::OnKey(unsigned char key)
     case 'L': moveList.Toggle(scene.windowWidth); break;
     case 'g':
     case 'G': moveEntry.Start(); break;
+    case 'n':
+    case 'N': OpenNearbyGame(1); break;
+    case 'p':
+    case 'P': OpenNearbyGame(-1); break;
     default:
         scene.OnKey(key, 0, 0);  // ESC
         break;

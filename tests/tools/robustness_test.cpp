@@ -563,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
             Zero("game.pgn"),
             {"PGN game.pgn"},
             1,
-            "^quillmoor-pgn: game.pgn is larger than 64 MB\n",
+            "^quillmoor-pgn: game.pgn is a character device, not a file or a pipe\n",
             ""},
         Row{"pgn_escapes_in_tags",
             Tool::Pgn,

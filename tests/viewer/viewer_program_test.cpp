@@ -88,6 +88,22 @@ TEST(ViewerProgramTest, ASetUpGameStartsFromItsPosition)
     EXPECT_EQ(FenLines(result.out), expected) << result.out;
 }
 
+// N and P open the next and the previous game of the file that can be played, at its start: the illegal
+// second game is passed over; at the file's ends they say so on standard error and keep the game.
+TEST(ViewerProgramTest, NAndPOpenTheNextAndPreviousGame)
+{
+    const ProcessResult result = RunViewer("index/next-game.pgn", {"space c", "n c", "End p c", "p", "n n c"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::string initial = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const std::string setUp = "4k3/P7/8/8/8/8/6p1/4K2R b K - 0 40";
+    EXPECT_EQ(FenLines(result.out), (std::vector<std::string>{initial, setUp, initial, setUp})) << result.out;
+    const std::string file = kFixtures + "/index/next-game.pgn";
+    EXPECT_NE(result.err.find("quillmoor: no game to play before game 1 of " + file + "\n"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("quillmoor: no game to play after game 3 of " + file + "\n"), std::string::npos)
+        << result.err;
+}
+
 // Pictures of one window, compared with ImageMagick. Under load the program may draw a frame a second
 // or less, so a change is awaited by polling rather than assumed after a fixed time.
 class WindowShots {

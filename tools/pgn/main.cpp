@@ -1,7 +1,7 @@
 // quillmoor-pgn: writes one game of a PGN file as a game plan on standard output, or lists the games.
 // Uses the PGN library: pgn-extract for the chess (pgnextract) and the board tracker for the plan's
 // spelling (planwriter).
-#include "pgn/pgnextract.h"
+#include "pgn/gameindex.h"
 #include "pgn/planwriter.h"
 #include "platform/printable.h"
 
@@ -29,7 +29,7 @@ const ProgramHelp kHelp = {
     "  -l, --list           print each game's number, players, event, date and result\n"
     "  -h, --help           this help\n"
     "  -V, --version        the version\n"
-    "A PGN file may also be a pipe, or - for standard input; it is read once, up to 64 MB.\n"};
+    "A PGN file may also be a pipe, or - for standard input; it is read once, of any size, a game at a time.\n"};
 
 int Fail(const std::string& message)
 {
@@ -54,13 +54,13 @@ int WriteOutput(const std::string& text)
     return 0;
 }
 
-int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size_t number)
+int ConvertGame(CPgnFile& file, size_t number)
 {
     std::string error;
-    const PgnGame* picked = PickGame(games, number, path, error);
-    if (!picked)
+    PgnGame game;
+    if (!ReadPlayableGame(file, number, game, error))
         return Fail(error);
-    const PgnGame& game = *picked;
+    const std::string& path = file.Path();
     const std::string name = GameName(path, number, game);
     // A plan always starts from the initial position.
     if (game.StartsFromSetUp())
@@ -82,6 +82,23 @@ int ConvertGame(const std::string& path, const std::vector<PgnGame>& games, size
         for (const PlanStep& step : plan[i].steps)
             text += step.Text() + "\n";
     }
+    return WriteOutput(text);
+}
+
+// Standard output gets each game's line as it is read; --output gets the whole list at once.
+int ListGames(CPgnFile& file)
+{
+    std::string text;
+    std::string error;
+    const auto write = [&text](const std::string& line) {
+        if (!outputPath.empty()) {
+            text += line;
+            return true;
+        }
+        return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    };
+    if (!ListPgnGames(file, write, error))
+        return Fail(error.empty() ? std::string("cannot write the output: ") + std::strerror(errno) : error);
     return WriteOutput(text);
 }
 
@@ -116,11 +133,9 @@ int main(int argc, char** argv)
         return UsageError(kHelp, "give exactly one PGN file");
     const std::string path = argv[optind];  // a lone "-" is standard input
 
-    std::vector<PgnGame> games;
+    CPgnFile file;
     std::string error;
-    if (!ReadPgnGames(path, games, error))
+    if (!file.Open(path, error))
         return Fail(error);
-    if (games.empty())
-        return Fail("no game in " + path);
-    return list ? WriteOutput(GameList(games)) : ConvertGame(path, games, static_cast<size_t>(number));
+    return list ? ListGames(file) : ConvertGame(file, static_cast<size_t>(number));
 }

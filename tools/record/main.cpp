@@ -13,7 +13,7 @@
 #include "app/startup.h"
 #include "chess/object3d.h"
 #include "chess/planmove.h"
-#include "pgn/pgnextract.h"
+#include "pgn/gameindex.h"
 #include "pgn/planwriter.h"
 #include "model/imagedecoder.h"
 #include "platform/cmdline.h"
@@ -91,7 +91,7 @@ struct Options {
 };
 
 // The PGN game being recorded; like the hub, it lives until the process ends.
-std::vector<PgnGame> pgnGames;
+PgnGame pgnRead;
 const PgnGame* pgnGame = nullptr;
 std::vector<PlyPlan> pgnPlan;
 
@@ -447,11 +447,11 @@ int main(int argc, char** argv)
         return Fail(error);
     if (!options.pgn.empty()) {
         // The game is read and checked before anything is set up, from the caller's folder.
-        if (!ReadPgnGames(options.pgn, pgnGames, error))
+        CPgnFile file;
+        if (!file.Open(options.pgn, error) ||
+            !ReadPlayableGame(file, static_cast<size_t>(options.game), pgnRead, error))
             return Fail(error);
-        pgnGame = PickGame(pgnGames, static_cast<size_t>(options.game), options.pgn, error);
-        if (!pgnGame)
-            return Fail(error);
+        pgnGame = &pgnRead;
         if (!PlanGame(*pgnGame, pgnPlan, error))
             return Fail(GameName(options.pgn, static_cast<size_t>(options.game), *pgnGame) + ": " + error);
         if (!options.workdirGiven && !FindContentFolder(options.workdir, error))
