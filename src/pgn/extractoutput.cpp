@@ -464,12 +464,13 @@ std::vector<ParsedGame> ParseGames(const std::string& output, std::string PgnPly
         moveText.clear();
     };
     std::string line;
+    bool inComment = false;  // a comment's line may start with "[" too
     for (size_t start = 0; start < output.size();) {
         const size_t end = std::min(output.find('\n', start), output.size());
         line.assign(output, start, end - start);
         start = end + 1;
         std::pair<std::string, std::string> tag;
-        if (!line.empty() && line[0] == '[' && ParseTag(line, tag)) {
+        if (!inComment && !line.empty() && line[0] == '[' && ParseTag(line, tag)) {
             if (inMoves || games.empty()) {
                 finishGame();
                 games.emplace_back();
@@ -480,6 +481,8 @@ std::vector<ParsedGame> ParseGames(const std::string& output, std::string PgnPly
             inMoves = true;
             moveText += line;
             moveText += '\n';
+            for (char c : line)
+                inComment = c == '{' ? true : c == '}' ? false : inComment;
         }
     }
     finishGame();
