@@ -42,6 +42,7 @@ const ProgramHelp kHelp = {
     "      --turn       the camera turns round the board from the start (R turns it on and off)\n"
     "      --speed=X    the starting speed of a PGN game: 1/4, 1/2, 1, 2, 4, 8 or 16 (also 0.25, 0.5;\n"
     "                   default 1, a move a second and a second's rest)\n"
+    "      --clock      replay in the game's own time, from its clocks (K switches it)\n"
     "  -h, --help       print this help and exit\n"
     "  -V, --version    print the version and exit\n"
     "The models and shaders are found beside the program or in the installed data folder.\n"};
@@ -57,7 +58,7 @@ struct ViewerStart {
 };
 
 // getopt_long's values for the options without a short form.
-enum LongOnlyOption { kViewOption = 1000, kTurnOption, kSpeedOption };
+enum LongOnlyOption { kViewOption = 1000, kTurnOption, kSpeedOption, kClockOption };
 
 int Fail(const std::string& message)
 {
@@ -78,7 +79,8 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
                                                      {"plan", required_argument, nullptr, 'p'},
                                                      {"view", required_argument, nullptr, kViewOption},
                                                      {"turn", no_argument, nullptr, kTurnOption},
-                                                     {"speed", required_argument, nullptr, kSpeedOption}});
+                                                     {"speed", required_argument, nullptr, kSpeedOption},
+                                                     {"clock", no_argument, nullptr, kClockOption}});
     const std::string shortOptions = ShortOptions("g:lp:");
     int opt = 0;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
@@ -96,6 +98,9 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
         } else if (opt == kTurnOption) {
             start.settings.turn = true;
             viewerOptions = true;
+        } else if (opt == kClockOption) {
+            start.settings.clockPace = true;
+            viewerOptions = true;
         } else if (opt == kSpeedOption) {
             if (!ParseSpeed(optarg, start.settings.speed))
                 return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
@@ -110,7 +115,7 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
     if (!planPath.empty() && (!path.empty() || list))
         return UsageError(kHelp, "--plan replays a game plan; give no PGN file with it");
     if (!planPath.empty() && viewerOptions)
-        return UsageError(kHelp, "--view, --turn and --speed are for a PGN game, not --plan");
+        return UsageError(kHelp, "--view, --turn, --speed and --clock are for a PGN game, not --plan");
     if (planPath.empty() && path.empty())
         return UsageError(kHelp, "give a PGN file");
 

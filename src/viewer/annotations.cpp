@@ -7,18 +7,22 @@
 #include <cmath>
 #include <cstdio>
 
-PlayerClocks ClocksAfter(const PgnGame& line, size_t ply)
+bool WhitePlays(const PgnGame& line, size_t ply)
 {
+    if (!line.StartsFromSetUp())
+        return ply % 2 == 0;
     CPgnBoard start;
     start.SetFen(line.StartFen());
+    return start.WhiteFirst() == (ply % 2 == 0);
+}
+
+PlayerClocks ClocksAfter(const PgnGame& line, size_t ply)
+{
     PlayerClocks clocks;
     ply = std::min(ply, line.plies.size());
-    for (size_t i = 0; i < ply; ++i) {
-        if (!line.plies[i].clock)
-            continue;
-        const bool white = start.WhiteFirst() == (i % 2 == 0);
-        (white ? clocks.white : clocks.black) = line.plies[i].clock;
-    }
+    for (size_t i = 0; i < ply; ++i)
+        if (line.plies[i].clock)
+            (WhitePlays(line, i) ? clocks.white : clocks.black) = line.plies[i].clock;
     return clocks;
 }
 

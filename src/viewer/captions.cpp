@@ -71,14 +71,16 @@ void CCaptions::FitMoveLine(int maxWidth)
 const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
 {
     if (texts.made && texts.ply == replay.Ply() && texts.paused == replay.Paused() &&
-        texts.speed == replay.Speed() && texts.over == replay.Over() && texts.width == width &&
-        texts.height == height)
+        texts.speed == replay.Speed() && texts.over == replay.Over() && texts.clockPace == replay.ClockPace() &&
+        texts.runningClock == RunningClockText() && texts.width == width && texts.height == height)
         return texts;
     texts.made = true;
     texts.ply = replay.Ply();
     texts.paused = replay.Paused();
     texts.speed = replay.Speed();
     texts.over = replay.Over();
+    texts.clockPace = replay.ClockPace();
+    texts.runningClock = RunningClockText();
     texts.width = width;
     texts.height = height;
     texts.size = TextSize(width, height);
@@ -139,7 +141,10 @@ CCaptions::CCaptions(const CReplay& r, CTextRenderer& sharedFont) : replay(r), f
 std::string CCaptions::HeaderLine() const
 {
     const PgnGame& game = replay.Game();
-    const PlayerClocks clocks = ClocksAfter(game, replay.Ply());
+    PlayerClocks clocks = ClocksAfter(game, replay.Ply());
+    // In the game's own time the clock of the player to move runs down while the position waits.
+    if (const std::optional<double> running = replay.RunningClock())
+        (WhitePlays(game, replay.Ply()) ? clocks.white : clocks.black) = running;
     std::string line = game.Tag("White") + (clocks.white ? " (" + ClockText(*clocks.white) + ")" : "") + " - " +
                        game.Tag("Black") + (clocks.black ? " (" + ClockText(*clocks.black) + ")" : "");
     for (const char* tag : {"Event", "Date"})
@@ -173,6 +178,13 @@ std::string CCaptions::NextMove() const
     return replay.Ply() < replay.Game().plies.size() ? MoveText(replay.Ply()) : "";
 }
 
+// The running clock in the tenths of a second it shows, or -1: the texts are made again when it changes.
+long CCaptions::RunningClockText() const
+{
+    const std::optional<double> running = replay.RunningClock();
+    return running ? static_cast<long>(*running * 10.0) : -1;
+}
+
 std::string CCaptions::StateLine() const
 {
     std::string line;
@@ -180,6 +192,9 @@ std::string CCaptions::StateLine() const
         const std::string result = replay.Game().Tag("Result");
         line = (result.empty() || result == "*" ? "" : result + ": ") + ResultInWords(result);
     }
+    if (replay.ClockPace())
+        line += (line.empty() ? "" : ", ") +
+                std::string(replay.HasMoveTimes() ? "the game's own time" : "no clock data: the default pace");
     if (replay.Paused())
         line += (line.empty() ? "" : ", ") + std::string("paused");
     if (replay.Speed() != 1.0f) {
@@ -197,7 +212,8 @@ const std::vector<std::string>& CCaptions::KeyLines()
         "Space  pause / resume",
         "Right  next move        Left  back one move",
         "Home  start               End  final position",
-        "+ / -  speed x2 / half (1/4 to 16)",
+        "+ / -  speed x2 / half (1/4 to 16; to 64 in the game's own time)",
+        "K  the game's own time from its clocks on/off",
         "W  White's view   B  Black's view   T  from above",
         "R  camera turn on/off   mouse drag  orbit   wheel  zoom",
         "M  board marks on/off   F  frame rate",

@@ -58,6 +58,8 @@ private:
         bool paused = false;
         float speed = 0.0f;
         bool over = false;
+        bool clockPace = false;
+        long runningClock = -1;
         int width = 0;
         int height = 0;
         // The sizes, in pixels: the font's em, the panels' padding, from one baseline to the next.
@@ -81,6 +83,7 @@ private:
     };
 
     std::string MoveText(size_t ply) const;  // "23... Qxd5+"
+    long RunningClockText() const;
     const Texts& CurrentTexts(int width, int height);
     void FitMoveLine(int maxWidth);
     void DrawText(const std::string& text, int x, int y, float grey);

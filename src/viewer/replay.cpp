@@ -31,7 +31,40 @@ float GlideLength(const PlyPlan& ply)
 CReplay::CReplay(CChessScene& hub, const PgnGame& pgnGame, const std::vector<PlyPlan>& plyPlan)
     : scene(hub), game(pgnGame), plan(plyPlan), position(hub)
 {
-    GoTo(0);
+    GameReplaced(0);
+}
+
+void CReplay::GameReplaced(size_t target)
+{
+    moveTimes = MoveTimes(game);
+    hasMoveTimes = false;
+    for (const PgnMoveTime& time : moveTimes)
+        hasMoveTimes = hasMoveTimes || time.seconds.has_value();
+    GoTo(target);
+}
+
+void CReplay::StartRest()
+{
+    restTotal = kRestSeconds;
+    if (clockPace && ply < moveTimes.size() && moveTimes[ply].seconds)
+        restTotal = static_cast<float>(*moveTimes[ply].seconds);
+    restLeft = restTotal;
+}
+
+void CReplay::SetClockPace(bool on)
+{
+    clockPace = on;
+    if (!on)
+        speed = std::min(speed, kMaxSpeed);
+    if (!inProgress)
+        StartRest();
+}
+
+std::optional<double> CReplay::RunningClock() const
+{
+    if (!clockPace || inProgress || ply >= moveTimes.size() || !moveTimes[ply].clockBefore)
+        return std::nullopt;
+    return std::max(0.0, *moveTimes[ply].clockBefore - static_cast<double>(restTotal - restLeft));
 }
 
 void CReplay::Update(float fps)
@@ -88,7 +121,7 @@ void CReplay::StartNextStep()
 void CReplay::FinishPly()
 {
     inProgress = false;
-    restLeft = kRestSeconds;
+    StartRest();
     const PlyPlan& done = plan[ply - 1];
     if (!done.promotion)
         return;
@@ -114,7 +147,7 @@ void CReplay::GoTo(size_t target)
     ply = std::min(target, plan.size());
     inProgress = false;
     stepping = false;
-    restLeft = kRestSeconds;
+    StartRest();
     position.Show(game.FenAfter(ply));
 }
 
@@ -155,7 +188,7 @@ void CReplay::End()
 
 void CReplay::Faster()
 {
-    speed = std::min(speed * 2.0f, kMaxSpeed);
+    speed = std::min(speed * 2.0f, clockPace ? kMaxClockSpeed : kMaxSpeed);
 }
 
 void CReplay::Slower()

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "pgn/game.h"
+#include "pgn/movetimes.h"
 #include "pgn/planwriter.h"
 #include "viewer/boardposition.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ public:
     static constexpr float kRestSeconds = 1.0f;
     static constexpr float kMinSpeed = 0.25f;
     static constexpr float kMaxSpeed = 16.0f;
+    // In the game's own time a long game wants more.
+    static constexpr float kMaxClockSpeed = 64.0f;
 
     // The scene must be initialised; the game legal and planned. Shows the game's start position.
     CReplay(CChessScene& scene, const PgnGame& game, const std::vector<PlyPlan>& plan);
@@ -47,6 +51,21 @@ public:
     // nothing, for any other value.
     bool SetSpeed(float value);
 
+    // The game's own time (K): the position waits before each move as long as its player took over it,
+    // from the file's [%emt] or [%clk] (see pgn/movetimes); a move whose time is unknown waits the
+    // default rest. The speed scales it, up to kMaxClockSpeed; back in the default pace it comes down to
+    // kMaxSpeed at most.
+    void SetClockPace(bool on);
+    bool ClockPace() const { return clockPace; }
+    // Whether the game tells any move's time at all.
+    bool HasMoveTimes() const { return hasMoveTimes; }
+    // In the game's own time while the position waits for a move whose mover's clock is known: that clock
+    // as it runs down, in seconds.
+    std::optional<double> RunningClock() const;
+    // The game or its plan were replaced in place: its move times are read again and the board shows the
+    // position after `target` plies.
+    void GameReplaced(size_t target);
+
     // Plies started so far: the last one may still be in progress. The board is heading for
     // game.FenAfter(Ply()).
     size_t Ply() const { return ply; }
@@ -58,6 +77,8 @@ public:
     const PgnGame& Game() const { return game; }
 
 private:
+    // Starts the wait before the ply `next`: its player's time in the game's own time, else the rest.
+    void StartRest();
     void BeginPly();
     void StartNextStep();
     void FinishPly();
@@ -74,8 +95,12 @@ private:
     bool paused = false;
     bool stepping = false;  // paused, but one ply plays (and its capture shrinks)
     float speed = 1.0f;
-    float pace = 1.0f;              // the hub's seconds per replay second, set for each ply by its length
-    float restLeft = kRestSeconds;  // replay seconds before the next ply begins
+    float pace = 1.0f;               // the hub's seconds per replay second, set for each ply by its length
+    float restLeft = kRestSeconds;   // replay seconds before the next ply begins
+    float restTotal = kRestSeconds;  // that rest's whole length
+    bool clockPace = false;
+    bool hasMoveTimes = false;
+    std::vector<PgnMoveTime> moveTimes;  // per ply of the game
 };
 
 // The replay's speeds as --speed writes them: "1/4" or "0.25", "1/2" or "0.5", "1", "2", "4", "8", "16".

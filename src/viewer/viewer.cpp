@@ -38,6 +38,7 @@ CViewer::CViewer(CChessScene& hub, PgnGame game, std::vector<PlyPlan> mainLinePl
 {
     ApplyPose(ViewPose(settings.view), *scene.camera);
     scene.camera->SetYawSpeed(settings.turn ? turnSpeed : 0.0f);
+    replay.SetClockPace(settings.clockPace);
     replay.SetSpeed(settings.speed);
 }
 
@@ -88,7 +89,7 @@ void CViewer::OpenNearbyGame(int step)
 
 void CViewer::LineChanged(size_t ply)
 {
-    replay.GoTo(ply);
+    replay.GameReplaced(ply);
     marks.Rebuild();
     captions.Refresh();
     moveList.Refresh();
@@ -151,6 +152,8 @@ void CViewer::OnKey(unsigned char key)
     case 'T': ShowView(SetView::Top); break;
     case 'm':
     case 'M': marks.Toggle(); break;
+    case 'k':
+    case 'K': replay.SetClockPace(!replay.ClockPace()); break;
     case 'l':
     case 'L': moveList.Toggle(scene.windowWidth); break;
     case 'g':

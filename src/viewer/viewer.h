@@ -12,11 +12,12 @@
 class CChessScene;
 class CPgnFile;
 
-// How the viewer starts: --view, --turn and --speed.
+// How the viewer starts: --view, --turn, --speed and --clock.
 struct ViewerSettings {
     SetView view = SetView::White;
-    bool turn = false;   // the camera's turn on from the start
-    float speed = 1.0f;  // one of the replay's speeds
+    bool turn = false;       // the camera's turn on from the start
+    float speed = 1.0f;      // one of the replay's speeds
+    bool clockPace = false;  // the game's own time from the start (--clock; K switches it)
 };
 
 class CViewer {

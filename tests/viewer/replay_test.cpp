@@ -338,3 +338,64 @@ TEST(ReplayTest, SpeedsAreTheKeysPowersOfTwo)
 }
 
 }  // namespace
+
+// In the game's own time the position waits before each move as long as its player took (3, 1.5, 4 and
+// 6 seconds in the fixture, from its clocks, one [%emt] and the 2-second increment), a quarter of it at
+// x4, the default rest for a move of unknown time; the mover's clock runs down meanwhile, and after each
+// move it shows the file's clock.
+TEST(ReplayTest, ClockPaceWaitsEachMovesOwnTime)
+{
+    const LoadedGame loaded = Load("clock-game.pgn");
+    const double kSeconds[] = {3.0, 1.5, 4.0, 6.0, CReplay::kRestSeconds};
+    const char* const kShownAfter[] = {"(4:59)", "(5:00)", "(4:57)", "(4:56)"};
+    for (const float speed : {1.0f, 4.0f}) {
+        SCOPED_TRACE("speed x" + std::to_string(static_cast<int>(speed)));
+        ViewerBoard viewer;
+        CReplay replay(viewer.board.scene, loaded.game, loaded.plan);
+        CCaptions captions(replay);
+        ASSERT_TRUE(replay.HasMoveTimes());
+        replay.SetClockPace(true);
+        ASSERT_TRUE(replay.SetSpeed(speed));
+        for (size_t ply = 0; ply < loaded.game.plies.size(); ++ply) {
+            // The frames the position waits before the ply begins.
+            long waiting = 0;
+            double lastClock = 1e9;
+            while (replay.Ply() == ply && waiting < kFrameLimit) {
+                const std::optional<double> running = replay.RunningClock();
+                if (ply < 4 && running) {
+                    EXPECT_LE(*running, lastClock) << "the clock runs down";
+                    lastClock = *running;
+                }
+                replay.Update(kFps);
+                ++waiting;
+            }
+            const double expected = kSeconds[ply] * kFps / speed;
+            EXPECT_NEAR(static_cast<double>(waiting), expected, 1.5) << "before ply " << ply;
+            while (replay.Ply() == ply + 1 && !replay.RunningClock() && !replay.Over())
+                replay.Update(kFps);  // the glide
+            if (ply < 4) {
+                EXPECT_NE(captions.HeaderLine().find(kShownAfter[ply]), std::string::npos)
+                    << captions.HeaderLine() << " after ply " << ply;
+            }
+        }
+    }
+}
+
+// A game without clock data keeps the default rest in the game's own time, and says so.
+TEST(ReplayTest, ClockPaceWithoutClocksKeepsTheDefaultRest)
+{
+    const LoadedGame loaded = Load("viewer-game.pgn");
+    ViewerBoard viewer;
+    CReplay replay(viewer.board.scene, loaded.game, loaded.plan);
+    CCaptions captions(replay);
+    EXPECT_FALSE(replay.HasMoveTimes());
+    replay.SetClockPace(true);
+    long waiting = 0;
+    while (replay.Ply() == 0 && waiting < kFrameLimit) {
+        replay.Update(kFps);
+        ++waiting;
+    }
+    EXPECT_NEAR(static_cast<double>(waiting), CReplay::kRestSeconds * kFps, 1.5);
+    EXPECT_EQ(captions.StateLine(), "no clock data: the default pace");
+    EXPECT_FALSE(replay.RunningClock());
+}

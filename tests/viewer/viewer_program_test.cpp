@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"view_with_plan",
                     {"--turn", "--plan=moves.txt"},
                     2,
-                    "quillmoor: --view, --turn and --speed are for a PGN game, not --plan"},
+                    "quillmoor: --view, --turn, --speed and --clock are for a PGN game, not --plan"},
         CommandCase{
             "missing_file", {"missing.pgn"}, 1, "quillmoor: cannot read missing.pgn: No such file or directory"},
         CommandCase{"not_pgn", {"../images/rgb.png"}, 1, "quillmoor: no game in ../images/rgb.png"},
