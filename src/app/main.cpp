@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,7 +86,7 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
     int opt = 0;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
         if (opt == 'g') {
-            if (!ParseNumber(optarg, 1, 1000000, number))
+            if (!ParseNumber(optarg, 1, LONG_MAX, number))
                 return UsageError(kHelp, "--game needs a game number from 1 up");
         } else if (opt == 'l') {
             list = true;

@@ -21,7 +21,9 @@
 
 namespace {
 
-enum class Tool { Program, Record, Pgn };
+// Pgn: a shell command line without a window, with PGN, VIEWER and RECORD for the programs.
+// ProgramInShell: the program's window started by a shell command line (for its standard streams).
+enum class Tool { Program, Record, Pgn, ProgramInShell };
 // When the row's signal is sent: not at all, while the recorder sets up, or once its output is open.
 enum class Stage { None, SetUp, Recording };
 constexpr int kKeepsRunning = -1;  // the program runs on (until ESC, then 0)
@@ -31,10 +33,14 @@ struct Row {
     const char* name;
     Tool tool;
     std::function<void(const std::string& dir)> prepare;  // changes the runnable folder
-    std::vector<std::string> args;  // for Pgn: one shell command line, with "PGN" for the tool
+    // For Pgn: one shell command line. For ProgramInShell: the command line, then the keys (xdotool's
+    // names) pressed in the window before ESC, if any.
+    std::vector<std::string> args;
     int exitStatus;
     std::string message;  // a regular expression found in standard output and error together
-    std::string left;     // `ls -A` of the output folder "out" at the end ("-" for rows that write none)
+    // `ls -A` of the output folder "out" at the end, a regular expression matching all of it ("-" for rows
+    // that write none).
+    std::string left;
     Stage stage = Stage::None;
     int signal = 0;
     bool tinyDisk = false;        // "out" is a full 256 kB tmpfs
@@ -168,17 +174,41 @@ ProcessResult RunRecorder(const Row& row, const std::string& dir)
     return recorder.Wait(kTimeout);
 }
 
+// xdotool's key names for one key pressed `times` times.
+std::string Presses(const std::string& key, int times)
+{
+    std::string keys;
+    for (int i = 0; i < times; ++i)
+        keys += key + " ";
+    return keys;
+}
+
+// The row's command line with the programs' paths in place of their names.
+std::string CommandLine(std::string command)
+{
+    const std::pair<std::string, std::string> programs[] = {
+        {"PGN", QUILLMOOR_PGN_BINARY}, {"VIEWER", QUILLMOOR_BINARY}, {"RECORD", QUILLMOOR_RECORD_BINARY}};
+    for (const auto& [name, binary] : programs)
+        for (size_t at = command.find(name); at != std::string::npos; at = command.find(name, at + binary.size()))
+            command.replace(at, name.size(), binary);
+    return command;
+}
+
 ProcessResult RunProgram(const Row& row, const std::string& dir)
 {
     XServer x;
     std::vector<std::string> argv = {QUILLMOOR_BINARY};
     argv.insert(argv.end(), row.args.begin(), row.args.end());
+    if (row.tool == Tool::ProgramInShell)
+        argv = {"/bin/bash", "-c", CommandLine(row.args.at(0))};
     RunningProcess program(argv, dir, WithCrashTrace({x.DisplayEnv()}));
     if (row.exitStatus != kKeepsRunning)
         return program.Wait(kTimeout);
     // It keeps running: the window shows and ESC still ends it.
     const std::string window = x.WaitForWindow("Quillmoor");
     EXPECT_FALSE(window.empty()) << "no window";
+    if (row.tool == Tool::ProgramInShell && row.args.size() > 1)
+        x.Run("xdotool windowfocus --sync " + window + " key --delay 1 " + row.args[1]);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(program.Running()) << "the program ended";
     x.Run("xdotool windowfocus " + window + " key Escape");
@@ -187,10 +217,7 @@ ProcessResult RunProgram(const Row& row, const std::string& dir)
 
 ProcessResult RunPgn(const Row& row, const std::string& dir)
 {
-    std::string command = row.args.at(0);
-    const size_t at = command.find("PGN");
-    command.replace(at, 3, QUILLMOOR_PGN_BINARY);
-    return RunProcess({"/bin/bash", "-c", command}, dir, {}, kTimeout);
+    return RunProcess({"/bin/bash", "-c", CommandLine(row.args.at(0))}, dir, {}, kTimeout);
 }
 
 class RobustnessTest : public ::testing::TestWithParam<Row> {};
@@ -211,7 +238,7 @@ TEST_P(RobustnessTest, EndsWithItsStatusItsLineAndNothingLeftBehind)
     row.prepare(dir);
 
     ProcessResult result;
-    if (row.tool == Tool::Program) {
+    if (row.tool == Tool::Program || row.tool == Tool::ProgramInShell) {
         result = RunProgram(row, dir);
     } else if (row.tool == Tool::Pgn) {
         result = RunPgn(row, dir);
@@ -234,7 +261,8 @@ TEST_P(RobustnessTest, EndsWithItsStatusItsLineAndNothingLeftBehind)
         EXPECT_EQ(again.exitStatus, 0) << again.err;
     }
     if (row.left != "-") {
-        EXPECT_EQ(Shell("ls -A " + dir + "/out"), row.left);
+        const std::string left = Shell("ls -A " + dir + "/out");
+        EXPECT_TRUE(std::regex_match(left, std::regex(row.left))) << "wanted /" << row.left << "/ for:\n" << left;
     }
     // Whatever was there before keeps its bytes.
     using Prepare = void (*)(const std::string&);
@@ -573,6 +601,37 @@ INSTANTIATE_TEST_SUITE_P(
             {"PGN --list game.pgn"},
             0,
             "^1\ta\\?\\[2Jb - \\?\t\\?\\]0;owned\\?\t",
+            ""},
+
+
+
+
+
+
+
+
+
+        // A game number is checked against the file alone, however large.
+        Row{"pgn_game_beyond_a_million",
+            Tool::Pgn,
+            Nothing(),
+            {"PGN --game 1000050 game.pgn"},
+            1,
+            "^quillmoor-pgn: game.pgn holds 1 game; there is no game 1000050\n$",
+            ""},
+        Row{"viewer_game_beyond_a_million",
+            Tool::Program,
+            Nothing(),
+            {"--game=1000050", "game.pgn"},
+            1,
+            "^quillmoor: game.pgn holds 1 game; there is no game 1000050\n$",
+            "-"},
+        Row{"record_game_beyond_a_million",
+            Tool::Record,
+            Nothing(),
+            {"--game=1000050", "game.pgn", "out/replay.mp4"},
+            1,
+            "^quillmoor-record: game.pgn holds 1 game; there is no game 1000050\n$",
             ""},
         Row{"pgn_output_keeps_permissions",
             Tool::Pgn,

@@ -9,6 +9,7 @@
 #include "platform/cmdline.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     int opt = 0;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
         if (opt == 'g') {
-            if (!ParseNumber(optarg, 1, 1000000, number))
+            if (!ParseNumber(optarg, 1, LONG_MAX, number))
                 return UsageError(kHelp, "--game needs a game number from 1 up");
         } else if (opt == 'o') {
             if (!IsPathArgument(optarg))

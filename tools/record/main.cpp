@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -174,7 +175,7 @@ int ParseOptions(int argc, char** argv, Options& options)
             break;
         case 'v': options.verbose = true; break;
         case 'g':
-            if (!ParseNumber(optarg, 1, 1000000, options.game))
+            if (!ParseNumber(optarg, 1, LONG_MAX, options.game))
                 return UsageError(kHelp, "--game needs a game number from 1 up");
             break;
         case 'S':
