@@ -1,10 +1,13 @@
 // Temporary-then-rename writing with mkstemps: the temporary is private until it gets the final mode.
 #include "platform/atomicfile.h"
 
+#include "platform/inputfile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -47,6 +50,39 @@ int OpenTemporary(const std::string& path, const std::string& suffix, std::strin
     return fd;
 }
 
+// The file that writing `path` replaces: `path` itself when it is a regular file or missing, or the
+// file its symbolic links finally name (which may be missing too). False for anything else.
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error)
+{
+    std::string current = path;
+    for (int links = 0; links <= 40; ++links) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno != ENOENT)
+                return Failed(path, errno, error);
+            target = current;
+            return true;
+        }
+        if (S_ISREG(info.st_mode)) {
+            target = current;
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            error = "cannot write " + path + ": " + (current == path ? "it" : current) + " is " +
+                    FileKind(info.st_mode) + ", not a regular file";
+            return false;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), link, sizeof link);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof link)
+            return Failed(path, length < 0 ? errno : ENAMETOOLONG, error);
+        const std::string next(link, static_cast<size_t>(length));
+        const size_t slash = current.rfind('/');
+        current = next[0] == '/' || slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
+    }
+    return Failed(path, ELOOP, error);
+}
+
 bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -83,8 +119,11 @@ bool ReplaceWithTemporary(const std::string& temporary, const std::string& path,
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error)
+bool WriteFileAtomically(const std::string& name, const std::string& contents, std::string& error)
 {
+    std::string path;
+    if (!ResolveWriteTarget(name, path, error))
+        return false;
     std::string temporary;
     const int fd = OpenTemporary(path, "", temporary, error);
     if (fd < 0)

@@ -6,7 +6,10 @@
 #include <string>
 
 // Writes `contents` to `path` that way. A file being replaced keeps its permission bits; a new one gets
-// the usual 0666 less the umask. False with "cannot write PATH: reason" in `error`.
+// the usual 0666 less the umask. A symbolic link is written through: the file it finally names is the
+// one replaced, its temporary beside it in its own folder, and the link stays. Only a regular file or a
+// missing one is replaced: a folder, a FIFO, a device or a socket is refused, never replaced by a file.
+// False with "cannot write PATH: reason" in `error`.
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error);
 
 // The two halves, for a file that another writer fills (an encoder, an image library):

@@ -9,9 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-const char* KindOf(mode_t mode)
+const char* FileKind(mode_t mode)
 {
     if (S_ISDIR(mode))
         return "a folder";
@@ -26,6 +24,8 @@ const char* KindOf(mode_t mode)
     return "not a file";
 }
 
+namespace {
+
 std::string LimitText(std::size_t limit)
 {
     if (limit >= (std::size_t(1) << 20) && limit % (std::size_t(1) << 20) == 0)
@@ -37,7 +37,7 @@ std::string LimitText(std::size_t limit)
 std::string Unfit(const char* path, const struct stat& info, std::size_t limit)
 {
     if (!S_ISREG(info.st_mode))
-        return std::string(path) + " is " + KindOf(info.st_mode) + ", not a regular file";
+        return std::string(path) + " is " + FileKind(info.st_mode) + ", not a regular file";
     if (static_cast<unsigned long long>(info.st_size) > limit)
         return std::string(path) + " is larger than " + LimitText(limit);
     return "";
@@ -153,14 +153,14 @@ bool ReadInputOnce(const char* path, std::size_t limit, std::string& contents, s
     if (stat(path, &info) != 0)
         return false;
     if (!Streams(info.st_mode)) {
-        instead = std::string(path) + " is " + KindOf(info.st_mode) + ", not a file or a pipe";
+        instead = std::string(path) + " is " + FileKind(info.st_mode) + ", not a file or a pipe";
         return false;
     }
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     if (fstat(fd, &info) != 0 || !Streams(info.st_mode)) {
-        instead = std::string(path) + " is " + KindOf(info.st_mode) + ", not a file or a pipe";
+        instead = std::string(path) + " is " + FileKind(info.st_mode) + ", not a file or a pipe";
         close(fd);
         return false;
     }

@@ -2,6 +2,8 @@
 // regular file is opened, opening cannot block, and reading stops at a size limit. Uses POSIX calls only.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -37,3 +39,7 @@ std::string DescribeUnfitInput(const char* path, std::size_t limit);
 
 // True when the path names a regular file, a symbolic link counting as what it points at; opens nothing.
 bool IsRegularFile(const char* path);
+
+// What a file that is not a regular one is, for a message: "a folder", "a FIFO (named pipe)",
+// "a character device", ...
+const char* FileKind(mode_t mode);

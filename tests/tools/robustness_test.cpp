@@ -602,6 +602,43 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             "^1\ta\\?\\[2Jb - \\?\t\\?\\]0;owned\\?\t",
             ""},
+        // --output replaces a regular file or makes a new one, and writes through a link to its target.
+        Row{"pgn_output_is_a_fifo",
+            Tool::Pgn,
+            Fifo("out/plan"),
+            {"exec 2>&1; PGN --output out/plan game.pgn; echo status $?; stat -c %F out/plan"},
+            0,
+            "^quillmoor-pgn: cannot write out/plan: it is a FIFO \\(named pipe\\), not a regular file\nstatus "
+            "1\nfifo\n$",
+            "plan"},
+        Row{"pgn_output_is_a_folder",
+            Tool::Pgn,
+            Folder("out/plan"),
+            {"exec 2>&1; PGN --output out/plan game.pgn; echo status $?"},
+            0,
+            "^quillmoor-pgn: cannot write out/plan: it is a folder, not a regular file\nstatus 1\n$",
+            "plan"},
+        Row{"pgn_output_links_to_a_device",
+            Tool::Pgn,
+            [](const std::string& dir) { ASSERT_EQ(symlink("/dev/null", (dir + "/out/null").c_str()), 0); },
+            {"exec 2>&1; PGN --output out/null game.pgn; echo status $?; stat -c %F out/null /dev/null"},
+            0,
+            "^quillmoor-pgn: cannot write out/null: /dev/null is a character device, not a regular file\nstatus "
+            "1\nsymbolic link\ncharacter special file\n$",
+            "null"},
+        Row{"pgn_output_through_a_link",
+            Tool::Pgn,
+            [](const std::string& dir) {
+                mkdir((dir + "/plans").c_str(), 0777);
+                WriteFile(dir + "/plans/plan.txt", "old");
+                chmod((dir + "/plans/plan.txt").c_str(), 0600);
+                ASSERT_EQ(symlink("../plans/plan.txt", (dir + "/out/link").c_str()), 0);
+            },
+            {"PGN --output out/link game.pgn && readlink out/link && ls -A plans && stat -c %a plans/plan.txt && "
+             "head -1 plans/plan.txt"},
+            0,
+            "^\\.\\./plans/plan\\.txt\nplan\\.txt\n600\ne2 e4\n$",
+            "link"},
 
 
 
