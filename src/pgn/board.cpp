@@ -25,7 +25,7 @@ bool ParsePgnSquare(const std::string& text, size_t at, PgnSquare& square)
     return true;
 }
 
-std::string MoveNumberText(int moveNumber, bool whiteToMove)
+std::string MoveNumberText(long long moveNumber, bool whiteToMove)
 {
     return std::to_string(moveNumber) + (whiteToMove ? ". " : "... ");
 }
@@ -68,12 +68,13 @@ bool CPgnBoard::SetFen(const std::string& fen)
 {
     std::istringstream fields(fen);
     std::string placement, side, castling, enPassant;
-    int halfMoves = 0;
-    int moveNumber = 1;
+    long long halfMoves = 0;
+    long long moveNumber = 1;
+    // A number too large for 64 bits reads as the largest one, which the bound refuses.
     fields >> placement >> side >> castling >> enPassant >> halfMoves >> moveNumber;
 
     char parsed[8][8];
-    if (!ParsePlacement(placement, parsed)) {
+    if (!ParsePlacement(placement, parsed) || moveNumber > kMaxFenMoveNumber) {
         *this = CPgnBoard();
         return false;
     }

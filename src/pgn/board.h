@@ -18,14 +18,18 @@ std::string InitialFen();
 // Reads a square such as "e4" at text[at]; false unless it names one of the 64.
 bool ParsePgnSquare(const std::string& text, size_t at, PgnSquare& square);
 
+// The highest move number a FEN may give: 64-bit numbers leave room past it for any game's plies.
+constexpr long long kMaxFenMoveNumber = 1000000000000000000LL;
+
 // The number PGN puts before a ply: "23. " for White's move, "23... " for Black's.
-std::string MoveNumberText(int moveNumber, bool whiteToMove);
+std::string MoveNumberText(long long moveNumber, bool whiteToMove);
 
 class CPgnBoard {
 public:
     CPgnBoard();  // the initial position
     // Reads the FEN's piece placement, side to move and move number; false (and the initial
-    // position) when the placement is not eight rows of eight squares with known piece letters.
+    // position) when the placement is not eight rows of eight squares with known piece letters, or the
+    // move number is beyond kMaxFenMoveNumber.
     bool SetFen(const std::string& fen);
 
     // The FEN letter of the piece on the square ('P' white pawn, 'q' black queen), or '.' for none.
@@ -35,11 +39,11 @@ public:
     std::string Placement() const;
 
     // The move number and side of the position's first ply, from the FEN (1 and White by default).
-    int FirstMoveNumber() const { return firstMoveNumber; }
+    long long FirstMoveNumber() const { return firstMoveNumber; }
     bool WhiteFirst() const { return whiteFirst; }
 
 private:
     char cells[8][8];
-    int firstMoveNumber = 1;
+    long long firstMoveNumber = 1;
     bool whiteFirst = true;
 };

@@ -643,6 +643,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 
 
+        // Move numbers past 32 bits from a FEN; past the bound the start position is refused.
+        Row{"pgn_move_number_past_32_bits",
+            Tool::Pgn,
+            [](const std::string& dir) {
+                WriteFile(dir + "/game.pgn",
+                          "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K1N1 w - - 0 2147483647\"]\n\n"
+                          "1. Nf3 Kd7 2. Nxe8 *\n");
+            },
+            {"PGN --list game.pgn"},
+            0,
+            "[^-]2147483648\\. ",
+            ""},
+        Row{"viewer_move_number_past_the_bound",
+            Tool::Pgn,
+            [](const std::string& dir) {
+                WriteFile(dir + "/game.pgn",
+                          "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K1N1 w - - 0 9223372036854775807\"]\n\n"
+                          "1. Nf3 Kd7 *\n");
+            },
+            {"VIEWER game.pgn"},
+            1,
+            "^quillmoor: game 1 of game.pgn [^\n]*: unreadable start position '[^\n]* 9223372036854775807'\n$",
+            ""},
 
 
 
