@@ -67,13 +67,18 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, const SpawnOptions& opt
     const std::vector<char*> argPointers = PointersTo(args);
     const std::vector<char*> envPointers = PointersTo(environment);
 
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
     if (options.ownProcessGroup)
         setpgid(0, 0);
-    if (options.parentDeathSignal != 0)
+    if (options.parentDeathSignal != 0) {
         prctl(PR_SET_PDEATHSIG, options.parentDeathSignal);
+        // A caller that died before the request was made sends nothing: the child is someone else's by now.
+        if (getppid() != parent)
+            _exit(128 + options.parentDeathSignal);
+    }
     if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0)
         _exit(126);
     Redirect(options.stdinFd, 0);

@@ -17,7 +17,8 @@ struct SpawnOptions {
     std::vector<std::string> extraEnv;  // "NAME=value" entries added to the caller's environment
     // A process group of its own, so a Ctrl-C at the terminal reaches the caller alone.
     bool ownProcessGroup = false;
-    // Linux: the signal the child receives should the caller die first (0: none).
+    // Linux: the signal the child receives should the caller die first (0: none), whatever ends the
+    // caller; a caller already gone when the child starts ends it at once.
     int parentDeathSignal = 0;
 };
 

@@ -667,6 +667,26 @@ INSTANTIATE_TEST_SUITE_P(
             "^quillmoor: game 1 of game.pgn [^\n]*: unreadable start position '[^\n]* 9223372036854775807'\n$",
             ""},
 
+        // pgn-extract ends with the program, whatever ends it.
+        Row{"pgn_extract_ends_with_its_parent",
+            Tool::Pgn,
+            [](const std::string& dir) {
+                // One long game: pgn-extract reads it for a few seconds.
+                std::string moves;
+                for (int i = 1; i < 100000; i += 2)
+                    moves += std::to_string(i) + ". Nf3 Nf6 " + std::to_string(i + 1) + ". Ng1 Ng8 ";
+                WriteFile(dir + "/big.pgn", "[White \"W\"]\n[Black \"B\"]\n\n" + moves + "*\n");
+            },
+            {"here=$(pwd -P); extracting() { for q in $(pgrep -x pgn-extract); do readlink /proc/$q/cwd; done "
+             "2>/dev/null | grep -cx \"$here\"; }; "
+             "PGN --list big.pgn > /dev/null & p=$!; "
+             "for i in $(seq 1000); do [ \"$(extracting)\" != 0 ] && break; sleep 0.02; done; "
+             "echo started $(extracting); kill -TERM $p; wait $p; echo status $?; "
+             "for i in $(seq 500); do [ \"$(extracting)\" = 0 ] && break; sleep 0.02; done; echo left "
+             "$(extracting)"},
+            0,
+            "^started 1\nstatus 143\nleft 0\n$",
+            ""},
 
 
 
