@@ -12,6 +12,7 @@
 #include "platform/cmdline.h"
 #include "platform/datadir.h"
 #include "platform/inputfile.h"
+#include "platform/printable.h"
 #include "viewer/viewer.h"
 
 #include <GL/glew.h>
@@ -63,7 +64,7 @@ enum LongOnlyOption { kViewOption = 1000, kTurnOption, kSpeedOption, kClockOptio
 
 int Fail(const std::string& message)
 {
-    std::fprintf(stderr, "quillmoor: %s\n", message.c_str());
+    std::fprintf(stderr, "quillmoor: %s\n", PrintableText(message).c_str());
     return 1;
 }
 

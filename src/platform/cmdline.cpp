@@ -1,6 +1,7 @@
 // The shared options and usage messages of every program. Uses getopt_long's tables; owns no state.
 #include "platform/cmdline.h"
 
+#include "platform/printable.h"
 #include "platform/version.h"
 
 #include <cerrno>
@@ -64,7 +65,7 @@ int ParseOnlyOperand(int argc, char** argv, const ProgramHelp& help, const char*
 
 int UsageError(const ProgramHelp& help, const std::string& problem)
 {
-    std::fprintf(stderr, "%s: %s\n", help.name, problem.c_str());
+    std::fprintf(stderr, "%s: %s\n", help.name, PrintableText(problem).c_str());
     PrintUsageHint(help);
     return kExitUsage;
 }

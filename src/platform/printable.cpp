@@ -56,6 +56,11 @@ bool IsControlCharacter(unsigned codePoint)
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
 
+bool IsBidiControl(unsigned codePoint)
+{
+    return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 std::string PrintableText(const std::string& text)
 {
     std::string printable;
@@ -63,7 +68,7 @@ std::string PrintableText(const std::string& text)
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;
         const unsigned codePoint = ReadCharacter(text, i);
-        if (IsControlCharacter(codePoint)) {
+        if (IsControlCharacter(codePoint) || IsBidiControl(codePoint)) {
             printable += '?';
         } else if (codePoint >= 0x80 && i - start == 1) {  // a Latin-1 byte, written as UTF-8
             printable += static_cast<char>(0xC0 | (codePoint >> 6));

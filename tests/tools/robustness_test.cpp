@@ -688,6 +688,39 @@ INSTANTIATE_TEST_SUITE_P(
             "^started 1\nstatus 143\nleft 0\n$",
             ""},
 
+        // File names and tags reach the console as one line, without escapes or reordering.
+        Row{"pgn_path_with_a_line_break_and_an_escape",
+            Tool::Pgn,
+            Nothing(),
+            {"PGN $'no\\nsuch\\e[2J.pgn'"},
+            1,
+            "^quillmoor-pgn: cannot read no\\?such\\?\\[2J\\.pgn: No such file or directory\n$",
+            ""},
+        Row{"viewer_path_with_a_line_break",
+            Tool::Pgn,
+            Nothing(),
+            {"VIEWER $'x\\ny.pgn'"},
+            1,
+            "^quillmoor: cannot read x\\?y\\.pgn: No such file or directory\n$",
+            ""},
+        Row{"record_path_with_a_title_escape",
+            Tool::Pgn,
+            Nothing(),
+            {"RECORD $'x\\e]0;t\\ay.pgn' out/x.mp4"},
+            1,
+            "^quillmoor-record: cannot read x\\?\\]0;t\\?y\\.pgn: No such file or directory\n$",
+            ""},
+        Row{"pgn_bidi_controls_in_tags",
+            Tool::Pgn,
+            [](const std::string& dir) {
+                WriteFile(dir + "/game.pgn", "[White \"a\xe2\x80\xae"
+                                             "b\"]\n[Black \"c\xe2\x81\xa6"
+                                             "d\"]\n\n1. e4 *\n");
+            },
+            {"PGN --list game.pgn"},
+            0,
+            "^1\ta\\?b - c\\?d\t",
+            ""},
 
 
 

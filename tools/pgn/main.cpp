@@ -34,7 +34,7 @@ const ProgramHelp kHelp = {
 
 int Fail(const std::string& message)
 {
-    std::fprintf(stderr, "quillmoor-pgn: %s\n", message.c_str());
+    std::fprintf(stderr, "quillmoor-pgn: %s\n", PrintableText(message).c_str());
     return 1;
 }
 
@@ -78,7 +78,7 @@ int ConvertGame(CPgnFile& file, size_t number)
             std::fprintf(stderr,
                          "quillmoor-pgn: warning: %s, %s%s promotes to %s: the piece keeps its pawn shape in the "
                          "replay\n",
-                         name.c_str(), game.MoveNumber(i).c_str(),
+                         PrintableText(name).c_str(), game.MoveNumber(i).c_str(),
                          PrintableText(game.plies[i].move.substr(0, 4)).c_str(), PieceName(plan[i].promotion));
         for (const PlanStep& step : plan[i].steps)
             text += step.Text() + "\n";
