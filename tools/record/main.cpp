@@ -19,6 +19,7 @@
 #include "platform/cmdline.h"
 #include "platform/datadir.h"
 #include "platform/inputfile.h"
+#include "platform/printable.h"
 #include "platform/spawn.h"
 #include "platform/virtualdisplay.h"
 #include "viewer/viewer.h"
@@ -105,7 +106,7 @@ CFrameOutput output;
 
 int Fail(const std::string& message)
 {
-    std::fprintf(stderr, "quillmoor-record: %s\n", message.c_str());
+    std::fprintf(stderr, "quillmoor-record: %s\n", PrintableText(message).c_str());
     return 1;
 }
 
@@ -411,9 +412,10 @@ int Record(const CViewer* viewer, const Options& options)
         return Fail(error);
     }
     progress.Finish(frames);
-    std::printf("quillmoor-record: wrote %ld frames, %d x %d at %d fps, to %s\n", frames, options.width,
-                options.height, options.fps,
-                options.output.empty() ? (options.pngFolder + "/frame-*.png").c_str() : options.output.c_str());
+    std::printf(
+        "quillmoor-record: wrote %ld frames, %d x %d at %d fps, to %s\n", frames, options.width, options.height,
+        options.fps,
+        PrintableText(options.output.empty() ? options.pngFolder + "/frame-*.png" : options.output).c_str());
     return 0;
 }
 
