@@ -13,6 +13,7 @@
 #include "platform/datadir.h"
 #include "platform/inputfile.h"
 #include "platform/printable.h"
+#include "platform/standardstreams.h"
 #include "viewer/viewer.h"
 
 #include <GL/glew.h>
@@ -158,6 +159,7 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardStreams();
     // With arguments the program reads its own options; the toolkit gets none of them.
     ViewerStart start;
     const bool viewing = argc > 1;
@@ -165,7 +167,7 @@ int main(int argc, char** argv)
     if (viewing) {
         const int status = PrepareViewer(argc, argv, start);
         if (status >= 0)
-            return status;
+            return FinishStandardOutput(kHelp.name, status);
     }
 
     scene = new CChessScene();

@@ -11,6 +11,7 @@
 #include "model/modelloader.h"
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
+#include "platform/standardstreams.h"
 #include "support/glcontext.h"
 #include "support/playbackboard.h"
 #include "support/process.h"
@@ -569,6 +570,7 @@ void PrintTable()
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardStreams();
     StartUp();
     benchmark::Initialize(&argc, argv);
     RegisterAll();
@@ -577,5 +579,5 @@ int main(int argc, char** argv)
     ResumePlan();
     MeasureProgram();
     PrintTable();
-    return 0;
+    return FinishStandardOutput("quillmoor-bench", 0);
 }

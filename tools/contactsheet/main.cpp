@@ -6,6 +6,7 @@
 
 #include "app/glwindow.h"
 #include "platform/cmdline.h"
+#include "platform/standardstreams.h"
 
 #include <IL/il.h>
 
@@ -24,7 +25,9 @@ const ProgramHelp kHelp = {
 
 }  // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     std::string picture;
     const int status = ParseOnlyOperand(argc, argv, kHelp, "give one picture file", picture);
@@ -47,4 +50,12 @@ int main(int argc, char** argv)
     }
     std::printf("Contact sheet written to %s\n", picture.c_str());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    OpenClosedStandardStreams();
+    return FinishStandardOutput("quillmoor-contactsheet", Run(argc, argv));
 }

@@ -13,6 +13,7 @@
 #include "file3ds.h"
 #include "pieces.h"
 #include "platform/cmdline.h"
+#include "platform/standardstreams.h"
 #include "scenery.h"
 
 namespace {
@@ -76,7 +77,9 @@ bool Save(const std::string& path, const std::vector<MaterialSpec>& materials, c
 
 }  // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     std::string folder;
     const int status = ParseOnlyOperand(argc, argv, kHelp, "give one output folder", folder);
@@ -124,4 +127,12 @@ int main(int argc, char** argv)
             return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    OpenClosedStandardStreams();
+    return FinishStandardOutput("quillmoor-modelgen", Run(argc, argv));
 }

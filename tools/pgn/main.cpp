@@ -7,6 +7,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/cmdline.h"
+#include "platform/standardstreams.h"
 
 #include <cerrno>
 #include <climits>
@@ -105,7 +106,9 @@ int ListGames(CPgnFile& file)
 
 }  // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     bool list = false;
     long number = 1;
@@ -139,4 +142,12 @@ int main(int argc, char** argv)
     if (!file.Open(path, error))
         return Fail(error);
     return list ? ListGames(file) : ConvertGame(file, static_cast<size_t>(number));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    OpenClosedStandardStreams();
+    return FinishStandardOutput("quillmoor-pgn", Run(argc, argv));
 }

@@ -21,6 +21,7 @@
 #include "platform/inputfile.h"
 #include "platform/printable.h"
 #include "platform/spawn.h"
+#include "platform/standardstreams.h"
 #include "platform/virtualdisplay.h"
 #include "viewer/viewer.h"
 
@@ -421,7 +422,9 @@ int Record(const CViewer* viewer, const Options& options)
 
 }  // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     // From the start: a stop signal in any stage ends the recorder with one line and nothing left behind.
     InstallStopSignals();
@@ -509,4 +512,12 @@ int main(int argc, char** argv)
     const int recorded = Record(viewer, options);
     outputLock.Release();
     return recorded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    OpenClosedStandardStreams();
+    return FinishStandardOutput("quillmoor-record", Run(argc, argv));
 }
