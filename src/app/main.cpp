@@ -20,6 +20,7 @@
 #include <GL/freeglut.h>
 #include <IL/il.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -169,6 +170,8 @@ int main(int argc, char** argv)
         if (status >= 0)
             return FinishStandardOutput(kHelp.name, status);
     }
+    // The window's console lines are for whoever reads them; a reader that leaves ends nothing.
+    signal(SIGPIPE, SIG_IGN);
 
     scene = new CChessScene();
     ilInit();

@@ -6,6 +6,7 @@
 #include "app/chessscene.h"
 #include "pgn/gameindex.h"
 #include "pgn/planwriter.h"
+#include "platform/droppinglines.h"
 #include "platform/printable.h"
 #include "viewer/overlay.h"
 
@@ -262,6 +263,6 @@ void CViewer::ShowView(SetView view)
 // The position the board shows or is heading for, as one FEN line (what "copy position" gives).
 void CViewer::PrintPosition() const
 {
-    std::printf("%s\n", replay.Fen().c_str());
-    std::fflush(stdout);
+    // A reader that is slow or gone must not stop the frame: the line is dropped instead, and counted.
+    WriteLineOrDrop("quillmoor", replay.Fen());
 }

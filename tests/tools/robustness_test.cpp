@@ -700,6 +700,28 @@ INSTANTIATE_TEST_SUITE_P(
             "^quillmoor-record: cannot write standard output: No space left on device\n$",
             ""},
 
+        // The viewer's C lines: a reader too slow or gone never stops the frame nor ends the viewer.
+        Row{"viewer_reader_never_reads",
+            Tool::ProgramInShell,
+            Fifo("stalled"),
+            {"sleep 300 < stalled & VIEWER game.pgn > stalled; s=$?; kill $!; exit $s", Presses("c", 2000)},
+            kKeepsRunning,
+            "(^|\n)quillmoor: [0-9]+ lines of standard output dropped: nothing read them in time\n$",
+            "-"},
+        Row{"viewer_reader_gone_at_start",
+            Tool::ProgramInShell,
+            Nothing(),
+            {"set -o pipefail; VIEWER game.pgn | true", "c c"},
+            kKeepsRunning,
+            "(^|\n)quillmoor: 2 lines of standard output dropped: nothing read them in time\n$",
+            "-"},
+        Row{"viewer_reader_gone_after_a_line",
+            Tool::ProgramInShell,
+            Nothing(),
+            {"set -o pipefail; VIEWER game.pgn | head -1 > /dev/null", "c c c"},
+            kKeepsRunning,
+            "(^|\n)quillmoor: [1-3] lines? of standard output dropped: nothing read (it|them) in time\n$",
+            "-"},
 
         // Move numbers past 32 bits from a FEN; past the bound the start position is refused.
         Row{"pgn_move_number_past_32_bits",
