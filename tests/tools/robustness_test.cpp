@@ -802,6 +802,21 @@ INSTANTIATE_TEST_SUITE_P(
             "^1\ta\\?b - c\\?d\t",
             ""},
 
+        // At one frame a second, several plies pass in a frame when the speed asks for it: forty plies take
+        // five seconds at 16 and ten at 8 (and two seconds' tail), and the first estimate says about as much.
+        Row{"record_speed_at_one_frame_a_second",
+            Tool::Pgn,
+            [](const std::string& dir) {
+                std::string moves;
+                for (int i = 1; i <= 20; i += 2)
+                    moves += std::to_string(i) + ". Nf3 Nf6 " + std::to_string(i + 1) + ". Ng1 Ng8 ";
+                WriteFile(dir + "/game.pgn", "[White \"W\"]\n[Black \"B\"]\n\n" + moves + "*\n");
+            },
+            {"for s in 16 8; do RECORD --size=64x48 --fps=1 --speed=$s --png=out/at$s game.pgn 2>&1 | tr '\\r' "
+             "'\\n' | grep -o 'frame 1 of [0-9]*\\|wrote [0-9]* frames'; done"},
+            0,
+            "^frame 1 of [6-9]\nwrote 7 frames\nframe 1 of 1[0-4]\nwrote 12 frames\n$",
+            "at16\nat8"},
 
 
         // A game number is checked against the file alone, however large.

@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -310,12 +311,26 @@ long EstimateFrames(int fps)
     return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
 }
 
-// The same for a PGN game at the replay's speed and pace, a frame more for each plain move.
+// The replay's updates in one recorded frame for a PGN game: one at the usual frame rates, more at a low
+// frame rate or a high speed, so that the replay keeps its pace as the viewer's does on screen: a ply's
+// glide, its end and the rest each take an update of their own, and a large step would cut them short.
+// Several plies then pass in one frame when the speed asks for it.
+int UpdatesPerFrame(int fps, float speed)
+{
+    constexpr double kMinUpdateRate = 30.0;  // updates a second of the recording
+    constexpr double kUpdatesPerPly = 8.0;
+    const double plySeconds = (CReplay::kMoveSeconds + CReplay::kRestSeconds) / speed;
+    const double perFrame = std::max(kMinUpdateRate / fps, kUpdatesPerPly / (plySeconds * fps));
+    return std::max(1, static_cast<int>(std::ceil(perFrame)));
+}
+
+// The same for a PGN game at the replay's speed and pace, an update more for each plain move.
 long EstimatePgnFrames(int fps, float speed)
 {
+    const double updateRate = static_cast<double>(fps) * UpdatesPerFrame(fps, speed);
     double seconds = PlaySeconds(pgnPlan, speed);
     for (const PlyPlan& ply : pgnPlan)
-        seconds += static_cast<double>(ply.steps.size()) / fps;
+        seconds += static_cast<double>(ply.steps.size()) / updateRate;
     return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
 }
 
@@ -376,6 +391,7 @@ int Record(const CViewer* viewer, const Options& options)
     // A replay that never settles (a plan the scene keeps waiting on) must not record for ever.
     const long estimate = viewer ? EstimatePgnFrames(options.fps, options.speed) : EstimateFrames(options.fps);
     const long frameLimit = 3 * estimate + 60L * options.fps;
+    const int updates = viewer ? UpdatesPerFrame(options.fps, options.speed) : 1;
     CProgressBar progress(estimate);
     long frames = 0;
     long lastFrame = -1;  // known once the playback is over
@@ -392,7 +408,8 @@ int Record(const CViewer* viewer, const Options& options)
             return Fail("the replay had not ended after " + std::to_string(frames) +
                         " frames; nothing was written");
         }
-        AdvanceFrame(static_cast<float>(options.fps));
+        for (int update = 0; update < updates; ++update)
+            AdvanceFrame(static_cast<float>(options.fps * updates));
         DrawFrame();
         glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         if (!output.Write(pixels.data(), error)) {
