@@ -818,6 +818,20 @@ INSTANTIATE_TEST_SUITE_P(
             "^frame 1 of [6-9]\nwrote 7 frames\nframe 1 of 1[0-4]\nwrote 12 frames\n$",
             "at16\nat8"},
 
+        // A killed recorder's lock file and temporaries go with the next recording into the same folder,
+        // whatever its output; a running recorder's stay.
+        Row{"killed_run_cleaned_by_another_output",
+            Tool::Pgn,
+            Nothing(),
+            {"RECORD --size=64x48 --fps=10 game.pgn out/a.mp4 2>/dev/null & p=$!; for i in $(seq 1500); do ls out "
+             "| "
+             "grep -q 'a.mp4.tmp-' && break; sleep 0.02; done; kill -KILL $p; wait $p; echo status $?; ls -A out "
+             "| "
+             "sed 's/tmp-.*/tmp-/'; RECORD --size=64x48 --fps=10 --speed=16 game.pgn out/b.mp4 > /dev/null 2>&1; "
+             "echo status $?"},
+            0,
+            "^status 137\na\\.mp4\\.lock\na\\.mp4\\.tmp-\nstatus 0\n",
+            "b\\.mp4"},
 
         // A game number is checked against the file alone, however large.
         Row{"pgn_game_beyond_a_million",

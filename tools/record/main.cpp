@@ -461,11 +461,12 @@ int Run(int argc, char** argv)
     std::string error;
     if (!CheckOutputPlace(options, error))
         return Fail(error);
-    // One recorder per output; what a killed one left beside it goes now.
+    // One recorder per output; what killed ones left in its folder goes now.
     const std::string& outputPath = options.pngFolder.empty() ? options.output : options.pngFolder;
     if (!outputLock.Acquire(outputPath, error))
         return Fail(error);
     RemoveStaleTemporaries(outputPath);
+    RemoveAbandonedOutputs(outputPath);
     if (!CheckExistingOutput(options, error))
         return Fail(error);
     if (!options.pgn.empty()) {

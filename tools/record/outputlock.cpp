@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -32,6 +33,26 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name)
         if (!std::isalnum(static_cast<unsigned char>(entry[i])))
             return false;
     return true;
+}
+
+// The output that a recorder's lock file (empty, as a recorder leaves it) or a temporary in the folder
+// belongs to, or "".
+std::string OutputNamedBy(const std::string& folder, const std::string& entry)
+{
+    const std::string lockEnding = ".lock";
+    if (entry.size() > lockEnding.size() &&
+        entry.compare(entry.size() - lockEnding.size(), lockEnding.size(), lockEnding) == 0) {
+        struct stat info {};
+        const bool empty =
+            lstat((folder + "/" + entry).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+        return empty ? entry.substr(0, entry.size() - lockEnding.size()) : "";
+    }
+    for (size_t at = entry.rfind(".tmp-"); at != std::string::npos && at > 0; at = entry.rfind(".tmp-", at - 1)) {
+        const std::string name = entry.substr(0, at);
+        if (IsTemporaryOf(entry, name))
+            return name;
+    }
+    return "";
 }
 
 }  // namespace
@@ -78,6 +99,27 @@ void COutputLock::Release()
     close(fd);
     fd = -1;
     path.clear();
+}
+
+void RemoveAbandonedOutputs(const std::string& output)
+{
+    const std::string folder = FolderOf(output);
+    std::set<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = OutputNamedBy(folder, entry->d_name);
+            if (!name.empty() && name != NameOf(output))
+                names.insert(name);
+        }
+        closedir(dir);
+    }
+    for (const std::string& name : names) {
+        COutputLock abandoned;
+        std::string busy;
+        if (!abandoned.Acquire(folder + "/" + name, busy))
+            continue;  // its recorder is running
+        RemoveStaleTemporaries(folder + "/" + name);
+    }
 }
 
 void RemoveStaleTemporaries(const std::string& output)

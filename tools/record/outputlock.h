@@ -1,6 +1,7 @@
 // One recorder per output: a lock file "OUTPUT.lock" beside the output, held with flock for the whole
-// run and removed at its end. A lock file left by a killed run holds no lock; the next run takes it over.
-// Owns the lock file and its descriptor.
+// run and removed at its end. The kernel lets go of the lock with the process, however it ends: a lock
+// file left by a killed run holds no lock and blocks nothing, and the next recording into that folder
+// removes it with the run's temporaries. Owns the lock file and its descriptor.
 #pragma once
 
 #include <string>
@@ -26,3 +27,8 @@ private:
 // OUTPUT.tmp-XXXXXX (with any ending). Only while holding the output's lock, so no running recorder's
 // temporaries are touched. A folder loses its frame images only; anything else in it keeps it.
 void RemoveStaleTemporaries(const std::string& output);
+
+// The same for every other output of the folder that `output` is written into: each one named by a lock
+// file (NAME.lock) or a temporary (NAME.tmp-XXXXXX...) there whose lock no recorder holds loses its
+// temporaries and its lock file. Another recorder's output that is being written is left alone.
+void RemoveAbandonedOutputs(const std::string& output);
