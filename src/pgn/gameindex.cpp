@@ -41,25 +41,25 @@ bool IsPiece(char c)
     return c == 'K' || c == 'Q' || c == 'R' || c == 'B' || c == 'N' || c == 'P';
 }
 
-bool StartsWith(const char* word, size_t length, const char* lead)
-{
-    const size_t n = std::strlen(lead);
-    return length >= n && std::strncmp(word, lead, n) == 0;
-}
-
 bool IsResult(const char* word, size_t length)
 {
-    const std::string text(word, std::min(length, size_t(8)));
-    return length <= 7 && (text == "1-0" || text == "0-1" || text == "1/2-1/2" || text == "*");
+    switch (length) {
+    case 1: return word[0] == '*';
+    case 3: return std::memcmp(word, "1-0", 3) == 0 || std::memcmp(word, "0-1", 3) == 0;
+    case 7: return std::memcmp(word, "1/2-1/2", 7) == 0;
+    default: return false;
+    }
 }
 
 // What pgn-extract would read as a move: e4, exd5, Nf3, Qxh7+, O-O, 0-0-0, a null move "--".
 bool IsMove(const char* word, size_t length)
 {
-    if (StartsWith(word, length, "O-O") || StartsWith(word, length, "0-0") || StartsWith(word, length, "--"))
-        return true;
     if (length < 2)
         return false;
+    if (word[0] == '-')
+        return word[1] == '-';
+    if (word[0] == 'O' || word[0] == '0')
+        return length >= 3 && word[1] == '-' && word[2] == word[0];
     if (IsFile(word[0]))
         return IsRank(word[1]) || word[1] == 'x';
     return IsPiece(word[0]) && (IsFile(word[1]) || IsRank(word[1]) || word[1] == 'x');
@@ -172,7 +172,8 @@ void CGameStartScanner::EndWord(std::vector<uint64_t>& starts)
     }
     // A move number, alone ("12.", "12...", "12") or before its move ("12.e4").
     size_t digits = 0;
-    while (!IsMove(word, kept) && digits < kept && word[digits] >= '0' && word[digits] <= '9')
+    const bool castling = IsMove(word, kept);  // 0-0 starts with a digit too
+    while (!castling && digits < kept && word[digits] >= '0' && word[digits] <= '9')
         ++digits;
     size_t rest = digits;
     while (rest < kept && word[rest] == '.')
@@ -202,11 +203,15 @@ void CGameStartScanner::Feed(const char* data, size_t size, uint64_t offset, std
         const char c = data[i];
         const uint64_t at = offset + i;
         switch (lexeme) {
-        case Lexeme::kBraceComment:
-            if (c == '}')
+        case Lexeme::kBraceComment: {
+            // Comments can be long: skipped to their end at once.
+            const void* close = std::memchr(data + i, '}', size - i);
+            i = close ? static_cast<size_t>(static_cast<const char*>(close) - data) : size;
+            if (close)
                 lexeme = Lexeme::kText;
-            lineStart = c == '\n';
+            lineStart = false;
             continue;
+        }
         case Lexeme::kEscapeLine:
             if (c == '\n') {
                 lexeme = Lexeme::kText;

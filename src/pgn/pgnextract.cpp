@@ -10,7 +10,6 @@
 #include "platform/spawn.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,8 +66,6 @@ bool RunTool(const std::vector<std::string>& argv, ToolResult& result, std::stri
     streams.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     streams.stdoutFd = fileno(out);
     streams.stderrFd = fileno(err);
-    // pgn-extract's work is for this process alone: it ends with it, whatever ends it.
-    streams.parentDeathSignal = SIGKILL;
     const pid_t pid = SpawnProgram(argv, streams);
     bool ok = pid > 0;
     if (!ok) {
@@ -115,21 +112,37 @@ int PrivateCopy(const std::string& text, std::string& error)
 
 // A list's games in one run over the main lines, without comments, NAGs or positions: pgn-extract says
 // nothing of games it reads whole, so when it reads `expected` games without a word, all of them can be
-// played. False when it says anything, or reads another number of games.
+// played. Only the tags are parsed; pgn-extract counts the plies (--plycount), and the model gets that many
+// empty plies. False when pgn-extract says anything, or reads another number of games.
 bool ReadForList(const std::string& tool, const std::string& copyName, size_t expected,
                  std::vector<PgnGame>& games)
 {
     std::vector<std::string> argv = ExtractArguments(tool, copyName, true, true);
     argv.erase(std::remove(argv.begin(), argv.end(), "--fencomments"), argv.end());
-    argv.insert(argv.begin() + 1, {"-C", "-N"});
+    argv.insert(argv.begin() + 1, {"-C", "-N", "--plycount"});
     ToolResult run;
     std::string ignored;
     if (!RunTool(argv, run, ignored) || run.status != 0 || !run.err.empty())
         return false;
-    // Parsed once, as the run that keeps broken games; pgn-extract's silence says none is.
-    games = ParseExtractOutput(run.out, run.err, "");
+    // The tag lines and the blank lines between games; the moves stay unread.
+    std::string tags;
+    tags.reserve(run.out.size() / 2);
+    for (size_t start = 0; start < run.out.size();) {
+        const size_t end = std::min(run.out.find('\n', start), run.out.size());
+        if (end == start || run.out[start] == '[')
+            tags.append(run.out, start, end - start).push_back('\n');
+        start = end + 1;
+    }
+    games = ParseExtractOutput(tags, "", "");
     for (PgnGame& game : games) {
-        game.legal = true;
+        auto plyCount =
+            std::find_if(game.tags.begin(), game.tags.end(),
+                         [](const std::pair<std::string, std::string>& tag) { return tag.first == "PlyCount"; });
+        if (plyCount == game.tags.end())
+            return false;
+        game.plies.resize(static_cast<size_t>(std::strtoul(plyCount->second.c_str(), nullptr, 10)));
+        game.tags.erase(plyCount);
+        game.legal = true;  // pgn-extract's silence says so
         game.failedMove.clear();
         game.problem.clear();
     }
