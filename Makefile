@@ -40,11 +40,14 @@ test: build
 	cmake --build $(BUILD) -j$(JOBS)
 	./scripts/test.sh $(BUILD)
 
-# Frame, start-up and playback timings with a summary table; ARGS go to Google Benchmark.
+# Frame, start-up and playback timings with a summary table; ARGS go to Google Benchmark. Then PGN files
+# of 100,000 and 1,000,000 games (and about 1 GB with QUILLMOOR_BENCH_HUGE=1): --list against pgn-extract
+# alone, and one game opened deep in the file.
 bench: build
 	./scripts/install-deps.sh bench
 	cmake -S . -B $(BUILD)
 	./scripts/bench.sh $(BUILD) $(ARGS)
+	./scripts/bench-pgn.sh $(BUILD)
 
 # Third-party leaks at exit (Mesa, GLUT, X) are suppressed by library name in scripts/lsan.supp; the
 # program's own code is never suppressed. Mesa unloads its driver before the leak check, which leaves its
