@@ -10,6 +10,7 @@
 #include "platform/spawn.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,8 @@ bool RunTool(const std::vector<std::string>& argv, ToolResult& result, std::stri
     streams.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     streams.stdoutFd = fileno(out);
     streams.stderrFd = fileno(err);
+    // pgn-extract's work is for this process alone: it ends with it, whatever ends it.
+    streams.parentDeathSignal = SIGKILL;
     const pid_t pid = SpawnProgram(argv, streams);
     bool ok = pid > 0;
     if (!ok) {
