@@ -294,8 +294,7 @@ bool CPgnFile::Open(const std::string& name, std::string& error)
             return false;
         }
         if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
-            error = shown + (S_ISCHR(info.st_mode) ? " is a character device" : " is not a regular file") +
-                    ", not a file or a pipe";
+            error = shown + " is " + FileKind(info.st_mode) + ", not a file or a pipe";
             return false;
         }
         input = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -309,8 +308,7 @@ bool CPgnFile::Open(const std::string& name, std::string& error)
     }
     if (S_ISCHR(info.st_mode) && !isatty(input)) {
         // A device other than a terminal (a link to /dev/zero) may never end: it would fill the disk.
-        error = shown + (S_ISCHR(info.st_mode) ? " is a character device" : " is not a regular file") +
-                ", not a file or a pipe";
+        error = shown + " is " + FileKind(info.st_mode) + ", not a file or a pipe";
         close(input);
         return false;
     }
