@@ -36,7 +36,7 @@
 namespace {
 
 const ProgramHelp kHelp = {
-    "quillmoor", "usage: quillmoor [options] [GAME.pgn]\n",
+    "quillmoor", "usage: quillmoor [options] [GAME.pgn]\n       quillmoor [options] --follow=SOURCE\n",
     "Replays a game of chess in 3D. Without arguments: the plain replay of gameplan.txt in the working\n"
     "folder. With a PGN file: the viewer of its first game (keys: H or F1 in the window).\n"
     "  -g, --game=N     replay game N of the file (from 1; default 1)\n"
@@ -47,6 +47,10 @@ const ProgramHelp kHelp = {
     "      --speed=X    the starting speed of a PGN game: 1/4, 1/2, 1, 2, 4, 8 or 16 (also 0.25, 0.5;\n"
     "                   default 1, a move a second and a second's rest)\n"
     "      --clock      replay in the game's own time, from its clocks (K switches it)\n"
+    "      --follow=SOURCE  follow a game as it is played: a PGN file that a broadcast rewrites, read\n"
+    "                   again whenever it changes; the game is --game N, or the one --white and --black\n"
+    "                   name, or else the first without a result\n"
+    "      --white=NAME, --black=NAME  the followed game's players (part of the name, any case)\n"
     "  -h, --help       print this help and exit\n"
     "  -V, --version    print the version and exit\n"
     "The models and shaders are found beside the program or in the installed data folder.\n"};
@@ -59,10 +63,20 @@ struct ViewerStart {
     std::vector<PlyPlan> plan;
     std::FILE* planFile = nullptr;  // --plan
     ViewerSettings settings;
+    std::string follow;  // --follow's source
+    FollowChoice choice;
 };
 
 // getopt_long's values for the options without a short form.
-enum LongOnlyOption { kViewOption = 1000, kTurnOption, kSpeedOption, kClockOption };
+enum LongOnlyOption {
+    kViewOption = 1000,
+    kTurnOption,
+    kSpeedOption,
+    kClockOption,
+    kFollowOption,
+    kWhiteOption,
+    kBlackOption
+};
 
 int Fail(const std::string& message)
 {
@@ -84,13 +98,17 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
                                                      {"view", required_argument, nullptr, kViewOption},
                                                      {"turn", no_argument, nullptr, kTurnOption},
                                                      {"speed", required_argument, nullptr, kSpeedOption},
-                                                     {"clock", no_argument, nullptr, kClockOption}});
+                                                     {"clock", no_argument, nullptr, kClockOption},
+                                                     {"follow", required_argument, nullptr, kFollowOption},
+                                                     {"white", required_argument, nullptr, kWhiteOption},
+                                                     {"black", required_argument, nullptr, kBlackOption}});
     const std::string shortOptions = ShortOptions("g:lp:");
     int opt = 0;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
         if (opt == 'g') {
             if (!ParseNumber(optarg, 1, LONG_MAX, number))
                 return UsageError(kHelp, "--game needs a game number from 1 up");
+            start.choice.number = static_cast<size_t>(number);
         } else if (opt == 'l') {
             list = true;
         } else if (opt == 'p') {
@@ -105,6 +123,12 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
         } else if (opt == kClockOption) {
             start.settings.clockPace = true;
             viewerOptions = true;
+        } else if (opt == kFollowOption) {
+            start.follow = optarg;
+        } else if (opt == kWhiteOption) {
+            start.choice.white = optarg;
+        } else if (opt == kBlackOption) {
+            start.choice.black = optarg;
         } else if (opt == kSpeedOption) {
             if (!ParseSpeed(optarg, start.settings.speed))
                 return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
@@ -120,11 +144,25 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
         return UsageError(kHelp, "--plan replays a game plan; give no PGN file with it");
     if (!planPath.empty() && viewerOptions)
         return UsageError(kHelp, "--view, --turn, --speed and --clock are for a PGN game, not --plan");
-    if (planPath.empty() && path.empty())
+    if (!start.follow.empty() && (!path.empty() || list || !planPath.empty()))
+        return UsageError(kHelp, "--follow follows one source; give no PGN file, --list or --plan with it");
+    if (start.follow.empty() && (!start.choice.white.empty() || !start.choice.black.empty()))
+        return UsageError(kHelp, "--white and --black choose the game --follow follows");
+    if (planPath.empty() && path.empty() && start.follow.empty())
         return UsageError(kHelp, "give a PGN file");
 
     std::string error;
-    if (!planPath.empty()) {
+    if (!start.follow.empty()) {
+        // The followed game comes from the follower's thread; the board waits in the start position. The
+        // working folder becomes the content's below: a relative file name is made absolute first.
+        start.game.emplace();
+        if (start.follow[0] != '/' && start.follow.find("://") == std::string::npos) {
+            char here[PATH_MAX];
+            if (!getcwd(here, sizeof here))
+                return Fail(std::string("cannot tell the working folder: ") + std::strerror(errno));
+            start.follow = std::string(here) + "/" + start.follow;
+        }
+    } else if (!planPath.empty()) {
         // Only a regular file: the plan is read a move a frame, and a FIFO or a device would stall the frames.
         std::string instead;
         start.planFile = OpenInputStream(planPath.c_str(), kInputFileLimit, instead);
@@ -211,6 +249,11 @@ int main(int argc, char** argv)
     if (start.game) {
         CViewer* viewer = new CViewer(*scene, std::move(*start.game), start.plan, start.settings);
         viewer->SetGameFile(start.file.get(), start.number);
+        if (!start.follow.empty()) {
+            CFollower* follower = new CFollower(start.follow, start.choice, 1);
+            follower->Start();
+            viewer->Follow(follower);
+        }
         UseViewer(viewer);
     }
     RegisterCallbacks();

@@ -187,10 +187,11 @@ long CCaptions::RunningClockText() const
 
 std::string CCaptions::StateLine() const
 {
-    std::string line;
+    std::string line = followState;
     if (replay.Over()) {
         const std::string result = replay.Game().Tag("Result");
-        line = (result.empty() || result == "*" ? "" : result + ": ") + ResultInWords(result);
+        line += (line.empty() ? "" : ", ") + (result.empty() || result == "*" ? "" : result + ": ") +
+                ResultInWords(result);
     }
     if (replay.ClockPace())
         line += (line.empty() ? "" : ", ") +

@@ -27,6 +27,8 @@ public:
     void Refresh() { texts.made = false; }
 
     bool showKeys = false;
+    // A followed game's state ("live, last move 12 s ago"), first on the state line; Refresh after a change.
+    std::string followState;
 
     // The text's pixel size in a window of that size.
     static int TextSize(int windowWidth, int windowHeight);

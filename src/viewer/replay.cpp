@@ -36,11 +36,16 @@ CReplay::CReplay(CChessScene& hub, const PgnGame& pgnGame, const std::vector<Ply
 
 void CReplay::GameReplaced(size_t target)
 {
+    GameGrew();
+    GoTo(target);
+}
+
+void CReplay::GameGrew()
+{
     moveTimes = MoveTimes(game);
     hasMoveTimes = false;
     for (const PgnMoveTime& time : moveTimes)
         hasMoveTimes = hasMoveTimes || time.seconds.has_value();
-    GoTo(target);
 }
 
 void CReplay::StartRest()

@@ -65,6 +65,10 @@ public:
     // The game or its plan were replaced in place: its move times are read again and the board shows the
     // position after `target` plies.
     void GameReplaced(size_t target);
+    // The game and its plan grew at their end in place (a game followed as it is played): the move times
+    // are read again; the board, a ply under way and the rest before the next stay as they are, so the
+    // replay goes on into the new plies.
+    void GameGrew();
 
     // Plies started so far: the last one may still be in progress. The board is heading for
     // game.FenAfter(Ply()).

@@ -72,6 +72,97 @@ void CViewer::SetGameFile(CPgnFile* file, size_t number)
     gameNumber = number;
 }
 
+void CViewer::Follow(CFollower* gameFollower)
+{
+    follower = gameFollower;
+    lastMoveAt = std::chrono::steady_clock::now();
+    UpdateFollowState();
+}
+
+void CViewer::PollFollower()
+{
+    if (follower->TakeGame(arrivedGame, arrivedPlan))
+        TakeFollowedGame();
+    if (follower->TakeStatus(followStatus))
+        nextFollowState = {};
+    if (linePath.empty() && replay.Ply() >= fileGame.plies.size() && seenPlies != fileGame.plies.size()) {
+        seenPlies = fileGame.plies.size();
+        nextFollowState = {};
+    }
+    if (std::chrono::steady_clock::now() >= nextFollowState)
+        UpdateFollowState();
+}
+
+void CViewer::TakeFollowedGame()
+{
+    const size_t oldPlies = fileGame.plies.size();
+    const size_t shown = replay.Ply();
+    size_t same = 0;
+    while (same < oldPlies && same < arrivedGame.plies.size() &&
+           fileGame.plies[same].move == arrivedGame.plies[same].move)
+        ++same;
+    const bool grew = followedOnce && linePath.empty() && same == oldPlies;
+    std::swap(fileGame, arrivedGame);
+    if (arrivedGame.plies.size() != fileGame.plies.size() || same < oldPlies)
+        lastMoveAt = std::chrono::steady_clock::now();
+    if (grew) {
+        // The moves shown stay; the replay, at the newest move or not, goes on as it would.
+        line = fileGame;
+        std::swap(plan, arrivedPlan);
+        replay.GameGrew();
+        marks.Rebuild();
+        captions.Refresh();
+        moveList.Refresh();
+    } else {
+        // The first version, or a correction: the new game at the same ply (the first at its end).
+        linePath.clear();
+        line = fileGame;
+        std::swap(plan, arrivedPlan);
+        LineChanged(followedOnce ? std::min(shown, fileGame.plies.size()) : fileGame.plies.size());
+        seenPlies = std::min(seenPlies, same);
+    }
+    if (!followedOnce)
+        seenPlies = fileGame.plies.size();
+    followedOnce = true;
+    nextFollowState = {};
+}
+
+// The state line's follow part, made again at most once a second while nothing else changes.
+void CViewer::UpdateFollowState()
+{
+    const auto now = std::chrono::steady_clock::now();
+    nextFollowState = now + std::chrono::seconds(1);
+    std::string state;
+    switch (followStatus.state) {
+    case FollowStatus::State::kWaiting: state = "following " + follower->Source(); break;
+    case FollowStatus::State::kLive: {
+        const long seconds =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - lastMoveAt).count());
+        state = "live, last move " +
+                (seconds < 60 ? std::to_string(seconds) + " s" : std::to_string(seconds / 60) + " min") + " ago";
+        break;
+    }
+    case FollowStatus::State::kRetrying: {
+        const long seconds = std::max(
+            0L, static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::seconds>(followStatus.retryAt - now).count()));
+        state = "reconnecting in " + std::to_string(seconds) + " s";
+        break;
+    }
+    case FollowStatus::State::kEnded: state = "the game is over: following ended"; break;
+    }
+    if (!followStatus.problem.empty())
+        state += " (" + followStatus.problem + ")";
+    if (fileGame.plies.size() > seenPlies) {
+        const size_t fresh = fileGame.plies.size() - seenPlies;
+        state += ", " + std::to_string(fresh) + (fresh == 1 ? " new move" : " new moves") + " (End)";
+    }
+    if (state != captions.followState) {
+        captions.followState = std::move(state);
+        captions.Refresh();
+    }
+}
+
 void CViewer::OpenNearbyGame(int step)
 {
     if (!gameFile)
@@ -100,6 +191,8 @@ void CViewer::Update(float fps)
 {
     if (swing.Active())
         ApplyPose(swing.Advance(fps), *scene.camera);
+    if (follower)
+        PollFollower();
     replay.Update(fps);
     moveEntry.Update(fps);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "viewer/captions.h"
+#include "viewer/follower.h"
 #include "viewer/moveentry.h"
 #include "viewer/movelist.h"
 #include "viewer/movemarks.h"
@@ -49,6 +50,11 @@ public:
     // the file stays the caller's. Without one, N and P do nothing.
     void SetGameFile(CPgnFile* file, size_t number);
     size_t GameNumber() const { return gameNumber; }
+    // Follows a game as it is played (--follow): each frame takes what the follower read. At the newest
+    // move the replay goes on into the new moves; stepped back, the board stays and the captions count the
+    // new moves (End catches up); a change in the past shows the corrected game at the same ply. The
+    // follower, started by the caller, stays the caller's.
+    void Follow(CFollower* gameFollower);
 
     // The camera's swing to a set view, if one is under way, then the replay's frame.
     void Update(float fps);
@@ -82,12 +88,26 @@ private:
     void OpenNearbyGame(int step);
     // The replay, the marks and the captions take up the line just set.
     void LineChanged(size_t ply);
+    // The followed game's new version, if one arrived, and the state line once a second.
+    void PollFollower();
+    void TakeFollowedGame();
+    void UpdateFollowState();
 
     CChessScene& scene;
     float turnSpeed;  // the camera's own yaw speed, restored when R turns it back on
     CCameraSwing swing;
     CPgnFile* gameFile = nullptr;
     size_t gameNumber = 1;
+    // Following: the version taken from the follower (swapped in, so a frame without one allocates nothing),
+    // the follower's state, the plies the user has seen and when the last new move came.
+    CFollower* follower = nullptr;
+    PgnGame arrivedGame;
+    std::vector<PlyPlan> arrivedPlan;
+    bool followedOnce = false;
+    FollowStatus followStatus;
+    size_t seenPlies = 0;
+    std::chrono::steady_clock::time_point lastMoveAt;
+    std::chrono::steady_clock::time_point nextFollowState;
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;

@@ -71,6 +71,11 @@ bool RunningProcess::Running()
     return true;
 }
 
+std::string RunningProcess::OutputSoFar() const
+{
+    return ReadFile(outPath);
+}
+
 ProcessResult RunningProcess::Wait(int timeoutSeconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);

@@ -29,6 +29,8 @@ public:
 
     int Pid() const { return pid; }
     bool Running();
+    // What the child has written to its standard output so far.
+    std::string OutputSoFar() const;
     // Waits up to timeoutSeconds for the child to end; kills it after that. Returns the finished result.
     ProcessResult Wait(int timeoutSeconds = 20);
 
