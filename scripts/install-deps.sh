@@ -14,7 +14,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake pkg-config
   freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
-  lib3ds-dev libdevil-dev libfreetype-dev libfontconfig-dev
+  lib3ds-dev libdevil-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
 )
 # Running: the software OpenGL driver, the captions' font, pgn-extract for quillmoor-pgn, and what
 # `make run` uses on a machine without a desktop (a virtual X server, the window lookup, the screenshot).

@@ -48,8 +48,9 @@ const ProgramHelp kHelp = {
     "                   default 1, a move a second and a second's rest)\n"
     "      --clock      replay in the game's own time, from its clocks (K switches it)\n"
     "      --follow=SOURCE  follow a game as it is played: a PGN file that a broadcast rewrites, read\n"
-    "                   again whenever it changes; the game is --game N, or the one --white and --black\n"
-    "                   name, or else the first without a result\n"
+    "                   again whenever it changes, or an http:// or https:// URL of one; the game is\n"
+    "                   --game N, or the one --white and --black name, or else the first without a result\n"
+    "      --interval=S  seconds between two fetches of a URL (default 5, at least 1)\n"
     "      --white=NAME, --black=NAME  the followed game's players (part of the name, any case)\n"
     "  -h, --help       print this help and exit\n"
     "  -V, --version    print the version and exit\n"
@@ -65,6 +66,7 @@ struct ViewerStart {
     ViewerSettings settings;
     std::string follow;  // --follow's source
     FollowChoice choice;
+    int interval = 5;  // --interval, for a URL
 };
 
 // getopt_long's values for the options without a short form.
@@ -75,7 +77,8 @@ enum LongOnlyOption {
     kClockOption,
     kFollowOption,
     kWhiteOption,
-    kBlackOption
+    kBlackOption,
+    kIntervalOption
 };
 
 int Fail(const std::string& message)
@@ -101,7 +104,8 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
                                                      {"clock", no_argument, nullptr, kClockOption},
                                                      {"follow", required_argument, nullptr, kFollowOption},
                                                      {"white", required_argument, nullptr, kWhiteOption},
-                                                     {"black", required_argument, nullptr, kBlackOption}});
+                                                     {"black", required_argument, nullptr, kBlackOption},
+                                                     {"interval", required_argument, nullptr, kIntervalOption}});
     const std::string shortOptions = ShortOptions("g:lp:");
     int opt = 0;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
@@ -129,6 +133,11 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
             start.choice.white = optarg;
         } else if (opt == kBlackOption) {
             start.choice.black = optarg;
+        } else if (opt == kIntervalOption) {
+            long seconds = 0;
+            if (!ParseNumber(optarg, 1, 3600, seconds))
+                return UsageError(kHelp, "--interval needs a number of seconds from 1 to 3600");
+            start.interval = static_cast<int>(seconds);
         } else if (opt == kSpeedOption) {
             if (!ParseSpeed(optarg, start.settings.speed))
                 return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
@@ -250,7 +259,7 @@ int main(int argc, char** argv)
         CViewer* viewer = new CViewer(*scene, std::move(*start.game), start.plan, start.settings);
         viewer->SetGameFile(start.file.get(), start.number);
         if (!start.follow.empty()) {
-            CFollower* follower = new CFollower(start.follow, start.choice, 1);
+            CFollower* follower = new CFollower(start.follow, start.choice, start.interval);
             follower->Start();
             viewer->Follow(follower);
         }

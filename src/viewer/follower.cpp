@@ -4,6 +4,7 @@
 #include "viewer/follower.h"
 
 #include "pgn/pgnextract.h"
+#include "platform/httpfetch.h"
 #include "platform/inputfile.h"
 
 #include <poll.h>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kStopCheckMilliseconds = 200;
 constexpr auto kStatEvery = std::chrono::seconds(1);
+constexpr int kMaxRetrySeconds = 60;
 
 bool ContainsIgnoringCase(const std::string& text, const std::string& part)
 {
@@ -220,7 +222,66 @@ void CFollower::PostStatus(FollowStatus::State state, const std::string& problem
 
 void CFollower::Run()
 {
-    WatchFile();
+    if (source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0)
+        WatchUrl();
+    else
+        WatchFile();
+}
+
+void CFollower::WaitSeconds(int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!Stopping() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMilliseconds));
+}
+
+// A new text goes to pgn-extract; the game's end ends the following.
+bool CFollower::ReadNewText(const std::string& text, std::string& problem)
+{
+    if (text == lastText) {
+        problem = lastProblem;
+        return problem.empty();
+    }
+    const bool read = ReadText(text, problem);
+    lastProblem = read ? "" : problem;
+    return read;
+}
+
+void CFollower::WatchUrl()
+{
+    CHttpFetcher fetcher(source);
+    int failures = 0;
+    const auto stop = [this] { return Stopping(); };
+    // A stream's text so far: a move cut short is passed over by pgn-extract, a comment left open waits.
+    const auto arrived = [this](const std::string& soFar) {
+        std::string ignored;
+        if (ReadNewText(soFar, ignored) && followed)
+            PostStatus(FollowStatus::State::kLive, "");
+    };
+    while (!Stopping()) {
+        std::string body;
+        std::string problem;
+        const CHttpFetcher::Outcome outcome = fetcher.Fetch(stop, arrived, body, problem);
+        if (outcome == CHttpFetcher::Outcome::kStopped)
+            break;
+        const bool read = outcome == CHttpFetcher::Outcome::kUnchanged ||
+                          (outcome == CHttpFetcher::Outcome::kChanged && ReadNewText(body, problem));
+        if (!read) {
+            // Each failure in a row doubles the wait, up to a minute.
+            ++failures;
+            const int wait = std::min(kMaxRetrySeconds, interval << std::min(failures - 1, 6));
+            PostStatus(FollowStatus::State::kRetrying, problem, wait);
+            WaitSeconds(wait);
+            continue;
+        }
+        failures = 0;
+        if (followed && GameFinished(*followed)) {
+            PostStatus(FollowStatus::State::kEnded, "");
+            break;
+        }
+        PostStatus(followed ? FollowStatus::State::kLive : FollowStatus::State::kWaiting, "");
+        WaitSeconds(interval);
+    }
 }
 
 bool CFollower::ReadText(const std::string& text, std::string& problem)

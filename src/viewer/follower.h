@@ -46,8 +46,8 @@ struct FollowStatus {
 
 class CFollower {
 public:
-    // Watches `source` (a PGN file) from Start on; `intervalSeconds` is the least time between two reads
-    // when nothing says the source changed.
+    // Watches `source` from Start on: a PGN file, read again when it changes, or an http:// or https:// URL
+    // of one, fetched every `intervalSeconds` (at least 1).
     CFollower(std::string source, FollowChoice choice, int intervalSeconds);
     ~CFollower();
     CFollower(const CFollower&) = delete;
@@ -68,6 +68,9 @@ public:
 private:
     void Run();
     void WatchFile();
+    void WatchUrl();
+    void WaitSeconds(int seconds);
+    bool ReadNewText(const std::string& text, std::string& problem);
     // Reads the text caught from the source; posts the followed game when it changed. False with the reason
     // in `problem` when the source cannot be read as PGN at all.
     bool ReadText(const std::string& text, std::string& problem);
@@ -82,6 +85,7 @@ private:
 
     // The thread's own: the last text read and the game followed in it.
     std::string lastText;
+    std::string lastProblem;
     std::optional<PgnGame> followed;
 
     // The mailbox.

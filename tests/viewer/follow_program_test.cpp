@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -112,9 +113,11 @@ void Write(const std::string& path, Writing writing, const std::string& before, 
 
 class FollowSession {
 public:
-    explicit FollowSession(const std::string& source)
-        : viewer({QUILLMOOR_BINARY, "--follow", source, "--speed", "16"}, folder.path,
-                 WithCrashTrace({x.DisplayEnv()}))
+    // The proxies are cleared: nothing a test fetches leaves 127.0.0.1.
+    explicit FollowSession(const std::string& source, const std::string& interval = "1")
+        : viewer({QUILLMOOR_BINARY, "--follow", source, "--speed", "16", "--interval", interval}, folder.path,
+                 WithCrashTrace({x.DisplayEnv(), "http_proxy=", "https_proxy=", "HTTPS_PROXY=", "all_proxy=",
+                                 "ALL_PROXY=", "no_proxy=*"}))
     {
         window = x.WaitForWindow("Quillmoor");
         EXPECT_FALSE(window.empty()) << "no window titled Quillmoor";
@@ -135,10 +138,11 @@ public:
         return last;
     }
 
+    // ESC, and the program's end within a few seconds, whatever its follower is waiting for.
     ProcessResult Quit()
     {
         Keys("Escape");
-        return viewer.Wait();
+        return viewer.Wait(5);
     }
 
 private:
@@ -201,6 +205,120 @@ TEST(FollowProgramTest, SteppedBackTheBoardStaysAndEndCatchesUp)
     EXPECT_EQ(session.WaitForFen(start), start);
     session.Keys("End");
     EXPECT_EQ(session.WaitForFen(FinalFen(AlphaBeta(kMainLine))), FinalFen(AlphaBeta(kMainLine)));
+    const ProcessResult result = session.Quit();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+}
+
+// The test's own broadcast server on 127.0.0.1 (broadcast_server.py): what it answers is set in its control
+// file, what it answered is read from its log.
+class BroadcastServer {
+public:
+    BroadcastServer()
+        : server({"python3", QUILLMOOR_SOURCE_DIR "/tests/viewer/broadcast_server.py", folder.path + "/control",
+                  folder.path + "/text", folder.path + "/log"},
+                 folder.path)
+    {
+        Answer("serve", "");
+        for (int tries = 0; tries < 100 && port.empty(); ++tries) {
+            Pause(100);
+            const std::string out = server.OutputSoFar();
+            if (out.find('\n') != std::string::npos)
+                port = out.substr(0, out.find('\n'));
+        }
+        EXPECT_FALSE(port.empty()) << "the server did not start";
+    }
+    ~BroadcastServer() { kill(server.Pid(), SIGKILL); }
+
+    std::string Url() const { return "http://127.0.0.1:" + port + "/round3.pgn"; }
+    void Answer(const std::string& mode, const std::string& text)
+    {
+        WriteFile(folder.path + "/text", text);
+        WriteFile(folder.path + "/control", mode);
+    }
+    // Waits until the server has answered so at least once more than `before` times; the count now.
+    size_t WaitForAnswer(const std::string& mode, size_t before = 0)
+    {
+        size_t count = 0;
+        for (int tries = 0; tries < 150 && count <= before; ++tries) {
+            Pause(100);
+            count = Answers(mode);
+        }
+        return count;
+    }
+    size_t Answers(const std::string& mode) const
+    {
+        std::istringstream log(ReadFile(folder.path + "/log"));
+        size_t count = 0;
+        for (std::string line; std::getline(log, line);)
+            count += line == mode;
+        return count;
+    }
+
+private:
+    const ScopedTempDir folder{"quillmoor-server"};
+    RunningProcess server;
+    std::string port;
+};
+
+// The same steps over HTTP, with each kind of failure between them: the board keeps its position through
+// a failure (C still answers, so the frames keep coming), and the next good answer is shown.
+TEST(FollowProgramTest, TheBoardFollowsAUrlThroughItsFailures)
+{
+    BroadcastServer server;
+    server.Answer("serve", AlphaBeta("1. e4 e5"));
+    FollowSession session(server.Url());
+    EXPECT_EQ(session.WaitForFen(FinalFen(AlphaBeta("1. e4 e5"))), FinalFen(AlphaBeta("1. e4 e5")));
+    // An unchanged file is asked for with its ETag and answered with 304.
+    server.WaitForAnswer("304");
+    server.Answer("serve", AlphaBeta(kOpening));
+    EXPECT_EQ(session.WaitForFen(FinalFen(AlphaBeta(kOpening))), FinalFen(AlphaBeta(kOpening)));
+
+    struct Failure {
+        const char* mode;
+        std::string next;  // what the server has once the failure was answered
+    };
+    const std::vector<Failure> failures = {
+        {"500", AlphaBeta(kRuyLopez)},
+        {"drop", AlphaBeta(kMainLine)},
+        {"big", AlphaBeta(kCastled)},
+        {"html", AlphaBeta(kExchange)},
+    };
+    std::string shown = AlphaBeta(kOpening);
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.mode);
+        server.Answer(failure.mode, shown);
+        EXPECT_GE(server.WaitForAnswer(failure.mode), 1u);
+        EXPECT_EQ(session.WaitForFen(FinalFen(shown)), FinalFen(shown));
+        server.Answer("serve", failure.next);
+        shown = failure.next;
+        EXPECT_EQ(session.WaitForFen(FinalFen(shown)), FinalFen(shown));
+    }
+
+    // A response that streams is read as it comes: its first part shows while the server holds it open.
+    const std::string first = kOtherGame + AlphaBeta(kExchange + " 6. d4");
+    const std::string whole = first + " exd4 7. Qxd4";
+    server.Answer("stream " + std::to_string(first.size()), whole);
+    server.WaitForAnswer("stream");
+    EXPECT_EQ(session.WaitForFen(FinalFen(first)), FinalFen(first));
+    EXPECT_EQ(session.WaitForFen(FinalFen(whole)), FinalFen(whole));
+
+    const std::string over = kOtherGame + AlphaBeta(kExchange + " 6. d4 exd4 7. Qxd4 Qxd4", "0-1");
+    server.Answer("serve", over);
+    EXPECT_EQ(session.WaitForFen(FinalFen(over)), FinalFen(over));
+    const ProcessResult result = session.Quit();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+}
+
+// A server that accepts and never answers: the window goes on (C answers) and ESC ends the program at once.
+TEST(FollowProgramTest, EscapeEndsTheProgramWhileTheServerNeverAnswers)
+{
+    BroadcastServer server;
+    server.Answer("serve", AlphaBeta(kOpening));
+    FollowSession session(server.Url());
+    EXPECT_EQ(session.WaitForFen(FinalFen(AlphaBeta(kOpening))), FinalFen(AlphaBeta(kOpening)));
+    server.Answer("hang", AlphaBeta(kRuyLopez));
+    server.WaitForAnswer("hang");
+    EXPECT_EQ(session.WaitForFen(FinalFen(AlphaBeta(kOpening))), FinalFen(AlphaBeta(kOpening)));
     const ProcessResult result = session.Quit();
     EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
