@@ -95,6 +95,7 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
     bool list = false;
     std::string planPath;
     bool viewerOptions = false;
+    bool intervalGiven = false;
     const std::vector<option> options = LongOptions({{"game", required_argument, nullptr, 'g'},
                                                      {"list", no_argument, nullptr, 'l'},
                                                      {"plan", required_argument, nullptr, 'p'},
@@ -138,6 +139,7 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
             if (!ParseNumber(optarg, 1, 3600, seconds))
                 return UsageError(kHelp, "--interval needs a number of seconds from 1 to 3600");
             start.interval = static_cast<int>(seconds);
+            intervalGiven = true;
         } else if (opt == kSpeedOption) {
             if (!ParseSpeed(optarg, start.settings.speed))
                 return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
@@ -155,8 +157,8 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
         return UsageError(kHelp, "--view, --turn, --speed and --clock are for a PGN game, not --plan");
     if (!start.follow.empty() && (!path.empty() || list || !planPath.empty()))
         return UsageError(kHelp, "--follow follows one source; give no PGN file, --list or --plan with it");
-    if (start.follow.empty() && (!start.choice.white.empty() || !start.choice.black.empty()))
-        return UsageError(kHelp, "--white and --black choose the game --follow follows");
+    if (start.follow.empty() && (!start.choice.white.empty() || !start.choice.black.empty() || intervalGiven))
+        return UsageError(kHelp, "--white, --black and --interval are for --follow");
     if (planPath.empty() && path.empty() && start.follow.empty())
         return UsageError(kHelp, "give a PGN file");
 
