@@ -222,6 +222,16 @@ ProcessResult RunPgn(const Row& row, const std::string& dir)
 
 class RobustnessTest : public ::testing::TestWithParam<Row> {};
 
+// Under the leak checker a program's last lines are followed by the list of the suppressions it used;
+// the rows' messages are about the program's own lines.
+std::string WithoutLeakCheckReport(std::string text)
+{
+    const size_t report = text.find("-----------------------------------------------------\nSuppressions used:");
+    if (report != std::string::npos)
+        text.erase(report);
+    return text;
+}
+
 TEST_P(RobustnessTest, EndsWithItsStatusItsLineAndNothingLeftBehind)
 {
     const Row& row = GetParam();
@@ -252,7 +262,7 @@ TEST_P(RobustnessTest, EndsWithItsStatusItsLineAndNothingLeftBehind)
         result = RunRecorder(row, dir);
     }
 
-    const std::string said = result.out + result.err;
+    const std::string said = WithoutLeakCheckReport(result.out + result.err);
     EXPECT_EQ(result.exitStatus, row.exitStatus == kKeepsRunning ? 0 : row.exitStatus) << said;
     EXPECT_TRUE(std::regex_search(said, std::regex(row.message))) << "wanted /" << row.message << "/ in:\n"
                                                                   << said;

@@ -92,7 +92,8 @@ TEST(ViewerProgramTest, ASetUpGameStartsFromItsPosition)
 // second game is passed over; at the file's ends they say so on standard error and keep the game.
 TEST(ViewerProgramTest, NAndPOpenTheNextAndPreviousGame)
 {
-    const ProcessResult result = RunViewer("index/next-game.pgn", {"space c", "n c", "End p c", "p", "n n c"});
+    const ProcessResult result =
+        RunViewer("index/next-game.pgn", {"space Home c", "n c", "End p c", "p", "n n c"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     const std::string initial = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     const std::string setUp = "4k3/P7/8/8/8/8/6p1/4K2R b K - 0 40";
