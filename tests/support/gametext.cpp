@@ -4,6 +4,8 @@
 #include "pgn/pgnextract.h"
 #include "support/tempdir.h"
 
+#include <regex>
+#include <sstream>
 #include <vector>
 
 bool ReadGameText(const std::string& fen, const std::string& moves, PgnGame& game, std::string& error)
@@ -24,4 +26,16 @@ bool ReadGameText(const std::string& fen, const std::string& moves, PgnGame& gam
     }
     game = games.front();
     return true;
+}
+
+std::vector<std::string> FenLines(const std::string& out)
+{
+    static const std::regex fen("^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+$");
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (std::regex_match(line, fen))
+            lines.push_back(line);
+    return lines;
 }

@@ -3,6 +3,7 @@
 // caught half-written, the file replaced by a rename, truncated and written again, a move corrected in the
 // past, another game put before it, the result). After each step the C key's FEN, asked for until it comes
 // or a few seconds pass, is pgn-extract's position at the end of the game as written.
+#include "support/gametext.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
@@ -39,14 +40,8 @@ void Pause(int milliseconds)
 
 std::string LastFenLine(const std::string& out)
 {
-    static const std::regex fen("^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+$");
-    std::istringstream in(out);
-    std::string line;
-    std::string last;
-    while (std::getline(in, line))
-        if (std::regex_match(line, fen))
-            last = line;
-    return last;
+    const std::vector<std::string> lines = FenLines(out);
+    return lines.empty() ? "" : lines.back();
 }
 
 // The followed game's text: its tags with that result, then the moves and the result when it is known;

@@ -2,6 +2,7 @@
 // server, driven by real key and mouse events (xdotool); positions read back through the C key's FEN
 // lines and compared with pgn-extract's FENs in the game model. A click lands where the list's layout,
 // made here with the same font for the same window, puts the move.
+#include "support/gametext.h"
 #include "support/paramname.h"
 #include "support/playbackboard.h"
 #include "support/process.h"
@@ -34,18 +35,6 @@ constexpr int kHeight = 768;
 void Pause(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-std::vector<std::string> FenLines(const std::string& out)
-{
-    static const std::regex fen("^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+$");
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line))
-        if (std::regex_match(line, fen))
-            lines.push_back(line);
-    return lines;
 }
 
 PgnGame FirstGame(const std::string& path)

@@ -1,6 +1,7 @@
 // The viewer as a user meets it: the real binary started from an empty working folder with a PGN file,
 // under its own X server, driven by real key events (xdotool); positions are read back through the C
 // key's FEN lines. Also the one-line answers of the command line.
+#include "support/gametext.h"
 #include "support/paramname.h"
 #include "support/process.h"
 #include "support/tempdir.h"
@@ -26,19 +27,6 @@ const std::string kFixtures = QUILLMOOR_FIXTURE_DIR "/pgn";
 void Pause(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-// The lines of standard output that are FEN positions, in order.
-std::vector<std::string> FenLines(const std::string& out)
-{
-    static const std::regex fen("^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+$");
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line))
-        if (std::regex_match(line, fen))
-            lines.push_back(line);
-    return lines;
 }
 
 // Runs the viewer on the fixture from an empty folder, sends each key group after the window is up
