@@ -60,6 +60,15 @@ std::string PgnGame::Problem() const
     return problem.empty() ? "illegal move " + failedMove : problem;
 }
 
+bool PgnGame::WhitePlays(size_t ply) const
+{
+    if (!StartsFromSetUp())
+        return ply % 2 == 0;
+    CPgnBoard start;
+    start.SetFen(StartFen());
+    return start.WhiteFirst() == (ply % 2 == 0);
+}
+
 std::string GameName(const std::string& path, size_t number, const PgnGame& game)
 {
     const std::string players = game.tags.empty() ? "" : " (" + PrintableText(game.Players()) + ")";

@@ -94,6 +94,8 @@ struct PgnGame {
     std::string FenAfter(size_t plies) const;
     // "23. " or "23... ": the number PGN writes before the ply, counted from the start position.
     std::string MoveNumber(size_t ply) const;
+    // Whether the ply `ply` (from 0) is White's, counted from the start position's side to move.
+    bool WhitePlays(size_t ply) const;
     // The game as it goes along the line the path names: the same tags, and as plies the main line's
     // plies before the first branch, then the variation's, and so on. False (and `line` untouched) when
     // the path names no line of the game.

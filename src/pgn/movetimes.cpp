@@ -1,8 +1,6 @@
 // Reading the time control and working out each move's time from the clocks.
 #include "pgn/movetimes.h"
 
-#include "pgn/board.h"
-
 #include <cstdlib>
 
 namespace {
@@ -89,8 +87,6 @@ std::vector<PgnMoveTime> MoveTimes(const PgnGame& line)
 {
     PgnTimeControl control;
     const bool controlled = control.Parse(line.Tag("TimeControl"));
-    CPgnBoard start;
-    start.SetFen(line.StartFen());
     std::vector<PgnMoveTime> times(line.plies.size());
     // Per side: the clock after its last move, when known, and its moves so far.
     std::optional<double> clock[2];
@@ -99,7 +95,7 @@ std::vector<PgnMoveTime> MoveTimes(const PgnGame& line)
         clock[0] = clock[1] = control.StartSeconds();
     for (size_t i = 0; i < line.plies.size(); ++i) {
         const PgnPly& ply = line.plies[i];
-        const int side = start.WhiteFirst() == (i % 2 == 0) ? 0 : 1;
+        const int side = line.WhitePlays(i) ? 0 : 1;
         ++moves[side];
         const double added = controlled ? control.AddedAfter(moves[side]) : 0.0;
         std::optional<double>& seconds = times[i].seconds;
@@ -122,9 +118,9 @@ std::vector<PgnMoveTime> MoveTimes(const PgnGame& line)
     return times;
 }
 
-bool HasMoveTimes(const PgnGame& line)
+bool HasMoveTimes(const std::vector<PgnMoveTime>& times)
 {
-    for (const PgnMoveTime& time : MoveTimes(line))
+    for (const PgnMoveTime& time : times)
         if (time.seconds)
             return true;
     return false;

@@ -38,5 +38,5 @@ struct PgnMoveTime {
 // Per ply of the line, its time.
 std::vector<PgnMoveTime> MoveTimes(const PgnGame& line);
 
-// Whether any ply of the line says how long it took.
-bool HasMoveTimes(const PgnGame& line);
+// Whether any of a line's move times is known.
+bool HasMoveTimes(const std::vector<PgnMoveTime>& times);

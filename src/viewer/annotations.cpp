@@ -1,20 +1,9 @@
 // The annotations' texts and figures: clocks by side, evaluations, comments by position.
 #include "viewer/annotations.h"
 
-#include "pgn/board.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-bool WhitePlays(const PgnGame& line, size_t ply)
-{
-    if (!line.StartsFromSetUp())
-        return ply % 2 == 0;
-    CPgnBoard start;
-    start.SetFen(line.StartFen());
-    return start.WhiteFirst() == (ply % 2 == 0);
-}
 
 PlayerClocks ClocksAfter(const PgnGame& line, size_t ply)
 {
@@ -22,7 +11,7 @@ PlayerClocks ClocksAfter(const PgnGame& line, size_t ply)
     ply = std::min(ply, line.plies.size());
     for (size_t i = 0; i < ply; ++i)
         if (line.plies[i].clock)
-            (WhitePlays(line, i) ? clocks.white : clocks.black) = line.plies[i].clock;
+            (line.WhitePlays(i) ? clocks.white : clocks.black) = line.plies[i].clock;
     return clocks;
 }
 

@@ -17,8 +17,6 @@ struct PlayerClocks {
 // The clocks after the line's first `ply` plies: each player's time left after their last move up to
 // there that carries a clock.
 PlayerClocks ClocksAfter(const PgnGame& line, size_t ply);
-// Whether the ply `ply` of the line (from 0) is White's.
-bool WhitePlays(const PgnGame& line, size_t ply);
 
 // "+1.23", "-0.50", "0.00", "#4", "#-3": an evaluation as engines print it, from White's view.
 std::string EvalText(const PgnEval& eval);

@@ -144,7 +144,7 @@ std::string CCaptions::HeaderLine() const
     PlayerClocks clocks = ClocksAfter(game, replay.Ply());
     // In the game's own time the clock of the player to move runs down while the position waits.
     if (const std::optional<double> running = replay.RunningClock())
-        (WhitePlays(game, replay.Ply()) ? clocks.white : clocks.black) = running;
+        (game.WhitePlays(replay.Ply()) ? clocks.white : clocks.black) = running;
     std::string line = game.Tag("White") + (clocks.white ? " (" + ClockText(*clocks.white) + ")" : "") + " - " +
                        game.Tag("Black") + (clocks.black ? " (" + ClockText(*clocks.black) + ")" : "");
     for (const char* tag : {"Event", "Date"})

@@ -43,9 +43,7 @@ void CReplay::GameReplaced(size_t target)
 void CReplay::GameGrew()
 {
     moveTimes = MoveTimes(game);
-    hasMoveTimes = false;
-    for (const PgnMoveTime& time : moveTimes)
-        hasMoveTimes = hasMoveTimes || time.seconds.has_value();
+    hasMoveTimes = ::HasMoveTimes(moveTimes);
 }
 
 void CReplay::StartRest()

@@ -82,7 +82,7 @@ TEST(MoveTimesTest, FromTheClocksAndTheControl)
     const std::vector<PgnMoveTime> times = MoveTimes(game);
     ASSERT_TRUE(times[2].clockBefore);
     EXPECT_DOUBLE_EQ(*times[2].clockBefore, 295.0) << "White's clock after 1. e4, its increment included";
-    EXPECT_TRUE(HasMoveTimes(game));
+    EXPECT_TRUE(HasMoveTimes(MoveTimes(game)));
 }
 
 TEST(MoveTimesTest, FromTheTimeSpentFirst)
@@ -103,7 +103,7 @@ TEST(MoveTimesTest, NoneWithoutClocks)
 {
     const PgnGame game = ReadGame("300+2", "1. e4 e5 2. Nf3");
     EXPECT_EQ(Seconds(game), "- - - ");
-    EXPECT_FALSE(HasMoveTimes(game));
+    EXPECT_FALSE(HasMoveTimes(MoveTimes(game)));
 }
 
 }  // namespace
