@@ -16,10 +16,11 @@ BUILD_PACKAGES=(
   freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
   lib3ds-dev libdevil-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
 )
-# Running: the software OpenGL driver, the captions' font, pgn-extract for quillmoor-pgn, and what
-# `make run` uses on a machine without a desktop (a virtual X server, the window lookup, the screenshot).
+# Running: the software OpenGL driver, the captions' font, pgn-extract for quillmoor-pgn, GNU parallel
+# for quillmoor-record --all, and what `make run` uses on a machine without a desktop (a virtual X
+# server, the window lookup, the screenshot).
 RUN_PACKAGES=(
-  libgl1-mesa-dri fonts-dejavu-core pgn-extract
+  libgl1-mesa-dri fonts-dejavu-core pgn-extract parallel
   xvfb x11-utils xdotool imagemagick
 )
 # The tests: GoogleTest, the recorder's ffmpeg, the trace and model-reading tools the tests compare
