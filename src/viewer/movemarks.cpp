@@ -7,7 +7,6 @@
 #include "viewer/replay.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -15,71 +14,6 @@ namespace {
 // all is made once, so that handing them over each frame allocates nothing.
 constexpr size_t kMostMarks = 3 + 64;
 constexpr size_t kMostArrowsReserved = 16;
-
-struct Step {
-    int column;
-    int row;
-};
-
-constexpr Step kKnightSteps[] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-constexpr Step kKingSteps[] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-constexpr Step kStraightLines[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-constexpr Step kDiagonalLines[] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
-
-bool OnBoard(int column, int row)
-{
-    return column >= 0 && column < 8 && row >= 0 && row < 8;
-}
-
-// The FEN letter of the piece of that kind (upper case) on the given side.
-char OfSide(char kind, bool white)
-{
-    return white ? kind : static_cast<char>(std::tolower(static_cast<unsigned char>(kind)));
-}
-
-bool FindKing(const CPgnBoard& board, bool white, PgnSquare& king)
-{
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column)
-            if (board.At(PgnSquare{column, row}) == OfSide('K', white)) {
-                king = PgnSquare{column, row};
-                return true;
-            }
-    return false;
-}
-
-// A piece of one of the two letters one step away from the square, for each step given.
-template <size_t N>
-bool OneStepHolds(const CPgnBoard& board, PgnSquare from, const Step (&steps)[N], char letter)
-{
-    for (const Step& step : steps) {
-        const int column = from.column + step.column;
-        const int row = from.row + step.row;
-        if (OnBoard(column, row) && board.At(PgnSquare{column, row}) == letter)
-            return true;
-    }
-    return false;
-}
-
-// The first piece along any of the lines from the square is one of the two letters.
-template <size_t N>
-bool LineEndsIn(const CPgnBoard& board, PgnSquare from, const Step (&lines)[N], char letter, char orLetter)
-{
-    for (const Step& line : lines) {
-        int column = from.column + line.column;
-        int row = from.row + line.row;
-        while (OnBoard(column, row) && board.At(PgnSquare{column, row}) == '.') {
-            column += line.column;
-            row += line.row;
-        }
-        if (OnBoard(column, row)) {
-            const char piece = board.At(PgnSquare{column, row});
-            if (piece == letter || piece == orLetter)
-                return true;
-        }
-    }
-    return false;
-}
 
 SquareMark MarkOn(PgnSquare square, SquareTint tint)
 {
@@ -97,24 +31,6 @@ SquareTint AnnotatorTint(char colour)
 }
 
 }  // namespace
-
-bool KingInCheck(const CPgnBoard& board, bool white)
-{
-    PgnSquare king;
-    if (!FindKing(board, white, king))
-        return false;
-    const bool enemy = !white;
-    // An enemy pawn attacks from one row further along its own way: above a white king, below a black one.
-    const int pawnRow = king.row + (white ? 1 : -1);
-    for (int column : {king.column - 1, king.column + 1})
-        if (OnBoard(column, pawnRow) && board.At(PgnSquare{column, pawnRow}) == OfSide('P', enemy))
-            return true;
-    const char queen = OfSide('Q', enemy);
-    return OneStepHolds(board, king, kKnightSteps, OfSide('N', enemy)) ||
-           OneStepHolds(board, king, kKingSteps, OfSide('K', enemy)) ||
-           LineEndsIn(board, king, kStraightLines, OfSide('R', enemy), queen) ||
-           LineEndsIn(board, king, kDiagonalLines, OfSide('B', enemy), queen);
-}
 
 std::vector<SquareMark> MarksAfter(const PgnGame& game, size_t ply)
 {

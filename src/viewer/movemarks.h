@@ -7,15 +7,13 @@
 #include "app/squaremarks.h"
 #include "pgn/board.h"
 #include "pgn/game.h"
+#include "pgn/moverules.h"
 
 #include <cstddef>
 #include <vector>
 
 class CChessScene;
 class CReplay;
-
-// True when a piece of the other side attacks the king of the given side (none on the board: false).
-bool KingInCheck(const CPgnBoard& board, bool white);
 
 // The marks of the position after the game's first `ply` plies (clamped to the last), in drawing order:
 // the last move's start and target squares, the squares the annotator coloured for it, then the king's square.
