@@ -44,6 +44,12 @@ void MotionCallback(int x, int y)
     viewer->OnMotion(x, y);
 }
 
+// Iconified or wholly covered, the window shows nothing worth an engine's analysis.
+void WindowStatusCallback(int state)
+{
+    viewer->OnWindowShown(state != GLUT_HIDDEN && state != GLUT_FULLY_COVERED);
+}
+
 }  // namespace
 
 void StartFrameTimer()
@@ -98,6 +104,7 @@ void RegisterCallbacks()
     if (viewer) {
         glutMouseFunc(MouseCallback);
         glutMotionFunc(MotionCallback);
+        glutWindowStatusFunc(WindowStatusCallback);
     }
 }
 

@@ -52,6 +52,10 @@ const ProgramHelp kHelp = {
     "                   --game N, or the one --white and --black name, or else the first without a result\n"
     "      --interval=S  seconds between two fetches of a URL (default 5, at least 1)\n"
     "      --white=NAME, --black=NAME  the followed game's players (part of the name, any case)\n"
+    "      --engine     analyse the position shown with a UCI engine from the start (E switches it)\n"
+    "      --engine-path=PROGRAM  the UCI engine to run (default stockfish, found on PATH)\n"
+    "      --engine-option=NAME=VALUE  an engine option, such as Threads=2 or Hash=128 (default: one\n"
+    "                   thread less than the cores, at least one, and 64 MB of hash); may be repeated\n"
     "  -h, --help       print this help and exit\n"
     "  -V, --version    print the version and exit\n"
     "The models and shaders are found beside the program or in the installed data folder.\n"};
@@ -78,7 +82,10 @@ enum LongOnlyOption {
     kFollowOption,
     kWhiteOption,
     kBlackOption,
-    kIntervalOption
+    kIntervalOption,
+    kEngineOption,
+    kEnginePathOption,
+    kEngineSettingOption
 };
 
 int Fail(const std::string& message)
@@ -96,17 +103,22 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
     std::string planPath;
     bool viewerOptions = false;
     bool intervalGiven = false;
-    const std::vector<option> options = LongOptions({{"game", required_argument, nullptr, 'g'},
-                                                     {"list", no_argument, nullptr, 'l'},
-                                                     {"plan", required_argument, nullptr, 'p'},
-                                                     {"view", required_argument, nullptr, kViewOption},
-                                                     {"turn", no_argument, nullptr, kTurnOption},
-                                                     {"speed", required_argument, nullptr, kSpeedOption},
-                                                     {"clock", no_argument, nullptr, kClockOption},
-                                                     {"follow", required_argument, nullptr, kFollowOption},
-                                                     {"white", required_argument, nullptr, kWhiteOption},
-                                                     {"black", required_argument, nullptr, kBlackOption},
-                                                     {"interval", required_argument, nullptr, kIntervalOption}});
+    bool engineOptions = false;
+    const std::vector<option> options =
+        LongOptions({{"game", required_argument, nullptr, 'g'},
+                     {"list", no_argument, nullptr, 'l'},
+                     {"plan", required_argument, nullptr, 'p'},
+                     {"view", required_argument, nullptr, kViewOption},
+                     {"turn", no_argument, nullptr, kTurnOption},
+                     {"speed", required_argument, nullptr, kSpeedOption},
+                     {"clock", no_argument, nullptr, kClockOption},
+                     {"follow", required_argument, nullptr, kFollowOption},
+                     {"white", required_argument, nullptr, kWhiteOption},
+                     {"black", required_argument, nullptr, kBlackOption},
+                     {"interval", required_argument, nullptr, kIntervalOption},
+                     {"engine", no_argument, nullptr, kEngineOption},
+                     {"engine-path", required_argument, nullptr, kEnginePathOption},
+                     {"engine-option", required_argument, nullptr, kEngineSettingOption}});
     const std::string shortOptions = ShortOptions("g:lp:");
     int opt = 0;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), options.data(), nullptr)) != -1) {
@@ -140,6 +152,21 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
                 return UsageError(kHelp, "--interval needs a number of seconds from 1 to 3600");
             start.interval = static_cast<int>(seconds);
             intervalGiven = true;
+        } else if (opt == kEngineOption) {
+            start.settings.engine.startOn = true;
+            engineOptions = true;
+        } else if (opt == kEnginePathOption) {
+            if (*optarg == '\0')
+                return UsageError(kHelp, "--engine-path needs a program");
+            start.settings.engine.program = optarg;
+            engineOptions = true;
+        } else if (opt == kEngineSettingOption) {
+            const std::string setting = optarg;
+            const size_t equals = setting.find('=');
+            if (equals == 0 || equals == std::string::npos || setting.find('\n') != std::string::npos)
+                return UsageError(kHelp, "--engine-option needs NAME=VALUE");
+            start.settings.engine.options.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+            engineOptions = true;
         } else if (opt == kSpeedOption) {
             if (!ParseSpeed(optarg, start.settings.speed))
                 return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
@@ -155,6 +182,8 @@ int PrepareViewer(int argc, char** argv, ViewerStart& start)
         return UsageError(kHelp, "--plan replays a game plan; give no PGN file with it");
     if (!planPath.empty() && viewerOptions)
         return UsageError(kHelp, "--view, --turn, --speed and --clock are for a PGN game, not --plan");
+    if (!planPath.empty() && engineOptions)
+        return UsageError(kHelp, "--engine, --engine-path and --engine-option are for a PGN game, not --plan");
     if (!start.follow.empty() && (!path.empty() || list || !planPath.empty()))
         return UsageError(kHelp, "--follow follows one source; give no PGN file, --list or --plan with it");
     if (start.follow.empty() && (!start.choice.white.empty() || !start.choice.black.empty() || intervalGiven))

@@ -12,6 +12,7 @@ enum class SquareTint {
     Red,
     Yellow,
     Blue,
+    Engine,  // the engine's best move: a violet no annotator uses
 };
 
 struct SquareMark {

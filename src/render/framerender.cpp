@@ -33,6 +33,7 @@ constexpr GLfloat kTintColours[][4] = {
     {0.86f, 0.1f, 0.08f, 0.6f},   // red
     {0.96f, 0.8f, 0.08f, 0.6f},   // yellow
     {0.1f, 0.38f, 0.94f, 0.6f},   // blue
+    {0.62f, 0.18f, 0.86f, 0.6f},  // the engine's best move: violet
 };
 // An arrow's shape in half squares: its shaft's half width, its head's half width and length, and how
 // far the tip reaches past the target square's centre.

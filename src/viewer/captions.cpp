@@ -97,10 +97,16 @@ const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
     FitMoveLine(maxWidth);
     texts.state = font.Fit(StateLine(), texts.size, maxWidth);
     texts.stateWidth = font.Width(texts.state, texts.size);
+    texts.engine = font.Fit(engineLine, texts.size, maxWidth);
+    texts.engineWidth = font.Width(texts.engine, texts.size);
     texts.comment = font.Wrap(CommentAfter(replay.Game(), replay.Ply()), texts.size, maxWidth, kCommentLines);
     const PgnPly* last = replay.Ply() > 0 ? &replay.Game().plies[replay.Ply() - 1] : nullptr;
     texts.eval = last && last->eval ? EvalText(*last->eval) : "";
     texts.evalShare = last && last->eval ? EvalWhiteShare(*last->eval) : 0.5f;
+    if (!engineFigure.empty()) {
+        texts.eval = engineFigure;
+        texts.evalShare = engineShare;
+    }
 
     // The key list's panel has the padding on either side of the lines, within the window's.
     texts.keys.clear();
@@ -115,7 +121,8 @@ const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
 int CCaptions::PanelHeight(int width, int height)
 {
     const Texts& current = CurrentTexts(width, height);
-    const int lines = 2 + static_cast<int>(current.comment.size()) + (current.state.empty() ? 0 : 1);
+    const int lines = 2 + static_cast<int>(current.comment.size()) + (current.state.empty() ? 0 : 1) +
+                      (current.engine.empty() ? 0 : 1);
     return lines * current.lineHeight + 2 * current.padding;
 }
 
@@ -126,6 +133,8 @@ std::vector<std::string> CCaptions::ShownLines(int width, int height)
     lines.insert(lines.end(), current.comment.begin(), current.comment.end());
     if (!current.state.empty())
         lines.push_back(current.state);
+    if (!current.engine.empty())
+        lines.push_back(current.engine);
     return lines;
 }
 
@@ -220,7 +229,7 @@ const std::vector<std::string>& CCaptions::KeyLines()
         "M  board marks on/off   F  frame rate",
         "L  move list on/off   click a move  go there   wheel over it  scroll",
         "G  go to a move: G 23 Enter (23... or 23b: Black's move)",
-        "C  print the position (FEN)",
+        "C  print the position (FEN)   E  engine analysis on/off",
         "N / P  next / previous game of the file",
         "H or F1  this list   F2  full screen   ESC  quit",
     };
@@ -280,8 +289,12 @@ void CCaptions::DrawInPass(int width, int height)
         y += texts.lineHeight;
         DrawText(line, (width - font.Width(line, texts.size)) / 2, y, kCommentGrey);
     }
-    if (!texts.state.empty())
-        DrawText(texts.state, (width - texts.stateWidth) / 2, y + texts.lineHeight, 1.0f);
+    if (!texts.state.empty()) {
+        y += texts.lineHeight;
+        DrawText(texts.state, (width - texts.stateWidth) / 2, y, 1.0f);
+    }
+    if (!texts.engine.empty())
+        DrawText(texts.engine, (width - texts.engineWidth) / 2, y + texts.lineHeight, kCommentGrey);
     if (!texts.eval.empty())
         DrawEvalBar(top);
     if (showKeys)

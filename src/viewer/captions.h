@@ -29,6 +29,12 @@ public:
     bool showKeys = false;
     // A followed game's state ("live, last move 12 s ago"), first on the state line; Refresh after a change.
     std::string followState;
+    // The engine's analysis (E): its line under the state line ("Stockfish 15.1, depth 20: +0.31   1. e4 e5"),
+    // or why there is none; its figure and White's share of the bar, in place of the file's [%eval] while
+    // the figure is not empty. Refresh after a change.
+    std::string engineLine;
+    std::string engineFigure;
+    float engineShare = 0.5f;
 
     // The text's pixel size in a window of that size.
     static int TextSize(int windowWidth, int windowHeight);
@@ -74,6 +80,8 @@ private:
         std::string last;    // the last move, or "start position"
         std::string after;   // the gap and the next move; "" when none
         std::string state;
+        // The engine's line, fitted; "" without analysis.
+        std::string engine;
         std::vector<std::string> comment;  // the position's comment, wrapped: at most kCommentLines
         std::string eval;                  // the last move's evaluation; "" when it has none
         float evalShare = 0.5f;            // White's share of the evaluation bar
@@ -81,6 +89,7 @@ private:
         int headerWidth = 0;
         int moveLineWidth = 0;
         int stateWidth = 0;
+        int engineWidth = 0;
         int keysWidth = 0;
     };
 

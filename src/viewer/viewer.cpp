@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -29,18 +30,22 @@ constexpr float kMinDistance = 12.0f;
 constexpr float kMaxDistance = 40.0f;
 constexpr int kWheelUp = 3;
 constexpr int kWheelDown = 4;
+constexpr unsigned char kEscape = 27;
 
 }  // namespace
 
 CViewer::CViewer(CChessScene& hub, PgnGame game, std::vector<PlyPlan> mainLinePlan, const ViewerSettings& settings)
     : fileGame(std::move(game)), line(fileGame), plan(std::move(mainLinePlan)), replay(hub, line, plan),
       captions(replay, font), marks(hub, replay), moveList(fileGame, linePath, replay, font), moveEntry(font),
-      scene(hub), turnSpeed(hub.camera->GetYawSpeed())
+      scene(hub), turnSpeed(hub.camera->GetYawSpeed()), engineSettings(settings.engine),
+      engineTrace(std::getenv("QUILLMOOR_ENGINE_TRACE") != nullptr)
 {
     ApplyPose(ViewPose(settings.view), *scene.camera);
     scene.camera->SetYawSpeed(settings.turn ? turnSpeed : 0.0f);
     replay.SetClockPace(settings.clockPace);
     replay.SetSpeed(settings.speed);
+    if (engineSettings.startOn)
+        StartEngine();
 }
 
 bool CViewer::ShowLine(const PgnLinePath& path, size_t ply)
@@ -181,6 +186,7 @@ void CViewer::OpenNearbyGame(int step)
 
 void CViewer::LineChanged(size_t ply)
 {
+    ++lineVersion;
     replay.GameReplaced(ply);
     marks.Rebuild();
     captions.Refresh();
@@ -195,11 +201,109 @@ void CViewer::Update(float fps)
         PollFollower();
     replay.Update(fps);
     moveEntry.Update(fps);
+    if (engine)
+        PollEngine();
+}
+
+void CViewer::StartEngine()
+{
+    engine = std::make_unique<CEngine>(engineSettings);
+    engine->SetPaused(!windowShown);
+    engine->Start();
+    engineStatus = EngineStatus();
+    engineAnswer = EngineAnswer();
+    analysedVersion = lineVersion - 1;  // the position shown is handed over at the next frame
+    UpdateEngineCaption();
+}
+
+void CViewer::StopEngine()
+{
+    engine.reset();
+    engineAnswer = EngineAnswer();
+    captions.engineLine.clear();
+    captions.engineFigure.clear();
+    captions.Refresh();
+}
+
+void CViewer::PollEngine()
+{
+    bool changed = false;
+    if (replay.Ply() != analysedPly || lineVersion != analysedVersion) {
+        // The answer shown goes at once: it was for the position the board has left.
+        analysedPly = replay.Ply();
+        analysedVersion = lineVersion;
+        engine->Analyse(line, analysedPly, ++positionNumber);
+        engineAnswer.position = 0;
+        changed = true;
+    }
+    if (engine->TakeStatus(engineStatus)) {
+        changed = true;
+        if (engineTrace && engineStatus.state == EngineStatus::State::kRunning)
+            WriteLineOrDrop("quillmoor", "engine process " + std::to_string(engine->ProcessId()));
+    }
+    if (engine->TakeAnswer(arrivedAnswer) && arrivedAnswer.position == positionNumber) {
+        std::swap(engineAnswer, arrivedAnswer);
+        ShowEngineAnswer();
+        changed = true;
+    }
+    if (changed)
+        UpdateEngineCaption();
+}
+
+void CViewer::ShowEngineAnswer()
+{
+    if (engineTrace)
+        WriteLineOrDrop("quillmoor", "engine " + replay.Fen() + " | " + engineAnswer.figure + " depth " +
+                                         std::to_string(engineAnswer.depth) + " best " + engineAnswer.bestMove +
+                                         " line " + engineAnswer.line);
+}
+
+// The engine's caption line: its name, depth, figure and line; or that it starts, thinks or failed.
+void CViewer::UpdateEngineCaption()
+{
+    const bool failed = engineStatus.state == EngineStatus::State::kFailed;
+    const bool shown = !failed && engineAnswer.position == positionNumber && positionNumber != 0;
+    const std::string name = engineStatus.name.empty() ? engineSettings.program : engineStatus.name;
+    std::string text;
+    if (failed)
+        text = "engine: " + engineStatus.problem;
+    else if (engineStatus.state == EngineStatus::State::kStarting)
+        text = "engine: starting " + name;
+    else if (!shown)
+        text = name + ": thinking";
+    else
+        text = name + ", depth " + std::to_string(engineAnswer.depth) + ": " + engineAnswer.figure + "   " +
+               engineAnswer.line;
+    if (engineTrace && text != captions.engineLine)
+        WriteLineOrDrop("quillmoor", "engine caption: " + text);
+    captions.engineLine = std::move(text);
+    captions.engineFigure = shown ? engineAnswer.figure : "";
+    captions.engineShare = engineAnswer.whiteShare;
+    captions.Refresh();
+}
+
+// The best move as an arrow of its own colour over the annotator's, while the answer is the board's.
+void CViewer::AddEngineArrow()
+{
+    PgnSquare from, to;
+    if (!engine || engineStatus.state == EngineStatus::State::kFailed || engineAnswer.position != positionNumber ||
+        !ParsePgnSquare(engineAnswer.bestMove, 0, from) || !ParsePgnSquare(engineAnswer.bestMove, 2, to))
+        return;
+    scene.boardArrows.push_back(BoardArrow{from.row + 1, static_cast<char>('a' + from.column), to.row + 1,
+                                           static_cast<char>('a' + to.column), SquareTint::Engine});
+}
+
+void CViewer::OnWindowShown(bool shown)
+{
+    windowShown = shown;
+    if (engine)
+        engine->SetPaused(!shown);
 }
 
 void CViewer::Render()
 {
     marks.Apply();
+    AddEngineArrow();
     scene.Render();
     if (!showCaptions)
         return;
@@ -252,12 +356,22 @@ void CViewer::OnKey(unsigned char key)
     case 'L': moveList.Toggle(scene.windowWidth); break;
     case 'g':
     case 'G': moveEntry.Start(); break;
+    case 'e':
+    case 'E':
+        if (engine)
+            StopEngine();
+        else
+            StartEngine();
+        break;
     case 'n':
     case 'N': OpenNearbyGame(1); break;
     case 'p':
     case 'P': OpenNearbyGame(-1); break;
     default:
-        scene.OnKey(key, 0, 0);  // ESC
+        // ESC: the engine ends with the viewer, at once.
+        if (key == kEscape)
+            StopEngine();
+        scene.OnKey(key, 0, 0);
         break;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "viewer/captions.h"
+#include "viewer/engine.h"
 #include "viewer/follower.h"
 #include "viewer/moveentry.h"
 #include "viewer/movelist.h"
@@ -10,15 +11,18 @@
 #include "viewer/replay.h"
 #include "viewer/views.h"
 
+#include <memory>
+
 class CChessScene;
 class CPgnFile;
 
-// How the viewer starts: --view, --turn, --speed and --clock.
+// How the viewer starts: --view, --turn, --speed, --clock and the engine's options.
 struct ViewerSettings {
     SetView view = SetView::White;
     bool turn = false;       // the camera's turn on from the start
     float speed = 1.0f;      // one of the replay's speeds
     bool clockPace = false;  // the game's own time from the start (--clock; K switches it)
+    EngineSettings engine;   // --engine, --engine-path, --engine-option (E switches the analysis)
 };
 
 class CViewer {
@@ -67,6 +71,8 @@ public:
     // Stops the turn and swings the camera to the view; from above, the side nearer the bottom now
     // stays at the bottom.
     void ShowView(SetView view);
+    // The window hidden (iconified or wholly covered) or shown again: the engine's analysis pauses meanwhile.
+    void OnWindowShown(bool shown);
 
     CReplay replay;
     CCaptions captions;
@@ -77,6 +83,15 @@ public:
 
 private:
     void PrintPosition() const;
+    // E: the engine's analysis of the position shown, on and off; ESC ends it before the program.
+    void StartEngine();
+    void StopEngine();
+    // Each frame: the position shown handed to the engine when it changed, its newest answer for that
+    // position taken, its best move added to the board's arrows.
+    void PollEngine();
+    void ShowEngineAnswer();
+    void UpdateEngineCaption();
+    void AddEngineArrow();
     // The move list's answer to a mouse press over it; false when the press is not over the list.
     bool OnListMouse(int button, int x, int y);
     // The move the list names: on the line shown, the replay goes there; on another line, that line shows.
@@ -108,6 +123,21 @@ private:
     size_t seenPlies = 0;
     std::chrono::steady_clock::time_point lastMoveAt;
     std::chrono::steady_clock::time_point nextFollowState;
+    // The engine's analysis: the numbers of the positions handed to it (a line replaced counts as a
+    // change), the answer shown (its number that of the position shown, or none), its state.
+    EngineSettings engineSettings;
+    std::unique_ptr<CEngine> engine;
+    EngineAnswer engineAnswer;
+    EngineAnswer arrivedAnswer;
+    EngineStatus engineStatus;
+    uint64_t positionNumber = 0;
+    size_t analysedPly = 0;
+    uint64_t lineVersion = 0;
+    uint64_t analysedVersion = 0;
+    bool windowShown = true;
+    // QUILLMOOR_ENGINE_TRACE set: each answer shown is written on standard output with the board's FEN,
+    // for the tests.
+    bool engineTrace = false;
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;
