@@ -201,7 +201,7 @@ void CReplay::Slower()
 
 bool CReplay::SetSpeed(float value)
 {
-    for (float reached = kMinSpeed; reached <= kMaxSpeed; reached *= 2.0f) {
+    for (float reached = kMinSpeed; reached <= (clockPace ? kMaxClockSpeed : kMaxSpeed); reached *= 2.0f) {
         if (value == reached) {
             speed = value;
             return true;
@@ -219,12 +219,17 @@ bool CReplay::Shrinking() const
     return false;
 }
 
-bool CReplay::Over() const
+bool CReplay::Still() const
 {
-    return ply >= plan.size() && !inProgress && !Shrinking();
+    return !inProgress && !Shrinking();
 }
 
-bool ParseSpeed(const std::string& text, float& speed)
+bool CReplay::Over() const
+{
+    return ply >= plan.size() && Still();
+}
+
+bool ParseSpeed(const std::string& text, float& speed, float fastest)
 {
     for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{{"1/4", 0.25f},
                                                                                           {"0.25", 0.25f},
@@ -234,8 +239,10 @@ bool ParseSpeed(const std::string& text, float& speed)
                                                                                           {"2", 2.0f},
                                                                                           {"4", 4.0f},
                                                                                           {"8", 8.0f},
-                                                                                          {"16", 16.0f}}) {
-        if (text == name) {
+                                                                                          {"16", 16.0f},
+                                                                                          {"32", 32.0f},
+                                                                                          {"64", 64.0f}}) {
+        if (text == name && value <= fastest) {
             speed = value;
             return true;
         }

@@ -47,8 +47,8 @@ public:
     void GoTo(size_t target);
     void Faster();
     void Slower();
-    // One of the speeds Faster and Slower reach (a power of two from 1/4 to 16); false, changing
-    // nothing, for any other value.
+    // One of the speeds Faster and Slower reach (a power of two from 1/4 to 16, to kMaxClockSpeed in the
+    // game's own time); false, changing nothing, for any other value.
     bool SetSpeed(float value);
 
     // The game's own time (K): the position waits before each move as long as its player took over it,
@@ -76,6 +76,8 @@ public:
     std::string Fen() const { return game.FenAfter(ply); }
     bool Paused() const { return paused; }
     float Speed() const { return speed; }
+    // No ply is under way and no taken piece is still shrinking: the board shows Fen().
+    bool Still() const;
     // The final position is reached and nothing glides or shrinks any more.
     bool Over() const;
     const PgnGame& Game() const { return game; }
@@ -107,8 +109,9 @@ private:
     std::vector<PgnMoveTime> moveTimes;  // per ply of the game
 };
 
-// The replay's speeds as --speed writes them: "1/4" or "0.25", "1/2" or "0.5", "1", "2", "4", "8", "16".
-bool ParseSpeed(const std::string& text, float& speed);
+// The replay's speeds as --speed writes them: "1/4" or "0.25", "1/2" or "0.5", "1", "2", "4", "8", "16",
+// and "32" and "64" when the fastest allowed is kMaxClockSpeed.
+bool ParseSpeed(const std::string& text, float& speed, float fastest = CReplay::kMaxSpeed);
 // Replay seconds from the start position to the final one at that speed, every rest included, for a
 // progress estimate (the frames' rounding and the last capture's shrink left out).
 double PlaySeconds(const std::vector<PlyPlan>& plan, float speed);

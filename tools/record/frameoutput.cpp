@@ -1,14 +1,18 @@
 // Frame output: ffmpeg started through platform/spawn (no shell), fed on a pipe, its messages kept in an
 // unnamed file for the one line we report; PNG frames encoded in memory and written with every byte
-// accounted for, since the image library reports success on a full disk.
+// accounted for, so a full disk cannot pass unseen. The settings below were chosen by measurement on 2 cores
+// that the renderer shares (docs/performance.md): x264's superfast preset at quality 23 costs about a
+// seventh of a 1024 x 768 frame's drawing and makes a minute under 10 MB; zlib's level 1 makes PNGs
+// a tenth larger than level 6 in a third of the time.
 #include "frameoutput.h"
 
+#include "pngencoder.h"
 #include "stopsignals.h"
 
 #include "platform/atomicfile.h"
 #include "platform/spawn.h"
 
-#include <IL/il.h>
+#include <zlib.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +27,14 @@
 #include <cstring>
 
 namespace {
+
+const char* const kVideoPreset = "superfast";
+const char* const kVideoQuality = "23";  // x264's constant rate factor
+constexpr int kPngLevel = 1;
+constexpr int kVideoWorkers = 1;  // the frames' order is the video's
+constexpr int kImageWorkers = 2;
+// Frame buffers between the drawing thread and the workers: enough to ride out an uneven frame.
+constexpr int kFrameSlots = 4;
 
 // False on a failed or short write, or when a stop signal interrupted it (errno EINTR then).
 bool WriteAll(int fd, const unsigned char* data, size_t size)
@@ -148,10 +160,12 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
     // Should the recorder die without that, the kernel stops ffmpeg.
     child.ownProcessGroup = true;
     child.parentDeathSignal = SIGKILL;
+    // The rows come top first, as ffmpeg expects them; yuv420p is what every player plays.
     encoder =
-        SpawnProgram({ffmpeg,  "-hide_banner", "-loglevel", "error",    "-y",      "-f", "rawvideo", "-pix_fmt",
-                      "rgb24", "-s",           size,        "-r",       rate,      "-i", "-",        "-vf",
-                      "vflip", "-c:v",         "libx264",   "-pix_fmt", "yuv420p", "-f", "mp4",      tempPath},
+        SpawnProgram({ffmpeg,     "-hide_banner", "-loglevel", "error",   "-y",         "-f",   "rawvideo",
+                      "-pix_fmt", "rgb24",        "-s",        size,      "-r",         rate,   "-i",
+                      "-",        "-c:v",         "libx264",   "-preset", kVideoPreset, "-crf", kVideoQuality,
+                      "-pix_fmt", "yuv420p",      "-f",        "mp4",     tempPath},
                      child);
     const int spawnError = errno;
     close(input[0]);
@@ -164,6 +178,10 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
         return false;
     }
     pipeFd = input[1];
+    workers.Start(width * 3, height, kVideoWorkers, kFrameSlots,
+                  [this](int, long, const unsigned char* rows, std::string&) {
+                      return WriteAll(pipeFd, rows, static_cast<size_t>(width) * height * 3);
+                  });
     return true;
 }
 
@@ -183,56 +201,49 @@ bool CFrameOutput::OpenImages(const std::string& folder, int w, int h, std::stri
     struct stat existing {};
     chmod(tempFolder.c_str(), stat(folder.c_str(), &existing) == 0 ? existing.st_mode & 07777 : NewFolderMode());
 
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    if (!ilTexImage(width, height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, nullptr)) {
-        error = "cannot create a " + std::to_string(width) + " x " + std::to_string(height) + " image";
-        Abandon();
-        return false;
-    }
-    // glReadPixels rows run bottom to top.
-    ilRegisterOrigin(IL_ORIGIN_LOWER_LEFT);
-    // Room for a PNG of incompressible pixels: the raw rows, a filter byte each, and zlib's block overhead.
-    const size_t raw = static_cast<size_t>(width) * height * 3 + height;
-    encoded.resize(raw + raw / 1000 + 65536);
+    encoded.assign(kImageWorkers, {});
+    workers.Start(width * 3, height, kImageWorkers, kFrameSlots,
+                  [this](int worker, long number, const unsigned char* rows, std::string& failure) {
+                      return WriteImage(worker, number, rows, failure);
+                  });
     return true;
 }
 
 bool CFrameOutput::Write(const unsigned char* rgb, std::string& error)
 {
-    if (image != 0)
-        return WriteImage(rgb, error);
-    if (!WriteAll(pipeFd, rgb, static_cast<size_t>(width) * height * 3)) {
-        if (StopRequested()) {
-            error = StoppedMessage();
-            Abandon();
-            return false;
-        }
-        StopEncoder(error);
-        if (error.empty())
-            error = "ffmpeg stopped taking frames";
-        Abandon();
-        return false;
-    }
-    ++frames;
-    return true;
+    if (workers.Push(rgb, error))
+        return true;
+    if (!StopRequested() && encoder > 0)
+        EncoderFailed(error);
+    Abandon();
+    return false;
 }
 
-bool CFrameOutput::WriteImage(const unsigned char* rgb, std::string& error)
+// The pipe to ffmpeg failed: ffmpeg ended, and its own message says why.
+bool CFrameOutput::EncoderFailed(std::string& error)
 {
-    const std::string name = FrameName(frames + 1);
+    workers.Stop();
+    error.clear();
+    StopEncoder(error);
+    if (error.empty())
+        error = "ffmpeg stopped taking frames";
+    return false;
+}
+
+bool CFrameOutput::WriteImage(int worker, long number, const unsigned char* rows, std::string& error)
+{
+    const std::string name = FrameName(number);
     const std::string shownName = imageFolder + "/" + name;
-    ilBindImage(image);
-    ilSetPixels(0, 0, 0, width, height, 1, IL_RGB, IL_UNSIGNED_BYTE, const_cast<unsigned char*>(rgb));
-    const ILuint size = ilSaveL(IL_PNG, encoded.data(), static_cast<ILuint>(encoded.size()));
-    if (size == 0) {
+    std::vector<unsigned char>& png = encoded[static_cast<size_t>(worker)];
+    if (!CPngEncoder(kPngLevel, Z_DEFAULT_STRATEGY).Encode(rows, width, height, png)) {
         error = "cannot encode " + shownName;
         return false;
     }
+    const size_t size = png.size();
     // Every byte is written and the file is as long as the encoding: a full disk cannot pass unseen.
     const std::string path = tempFolder + "/" + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    bool written = fd >= 0 && WriteAll(fd, encoded.data(), size);
+    bool written = fd >= 0 && WriteAll(fd, png.data(), size);
     int cause = errno;
     struct stat info {};
     if (written && (fstat(fd, &info) != 0 || info.st_size != static_cast<off_t>(size))) {
@@ -244,16 +255,19 @@ bool CFrameOutput::WriteImage(const unsigned char* rgb, std::string& error)
         cause = errno;
     }
     if (!written) {
-        error = StopRequested() ? StoppedMessage() : "cannot write " + shownName + ": " + std::strerror(cause);
+        error = "cannot write " + shownName + ": " + std::strerror(cause);
         return false;
     }
-    ++frames;
     return true;
 }
 
 bool CFrameOutput::Finish(bool overwrite, std::string& error)
 {
-    const bool placed = image != 0 ? PlaceImages(error) : StopEncoder(error) && PlaceVideo(overwrite, error);
+    bool placed = workers.Finish(error);
+    if (!placed && !StopRequested() && encoder > 0)
+        EncoderFailed(error);
+    if (placed)
+        placed = imageFolder.empty() ? StopEncoder(error) && PlaceVideo(overwrite, error) : PlaceImages(error);
     if (!placed)
         Abandon();
     return placed;
@@ -282,8 +296,6 @@ bool CFrameOutput::PlaceVideo(bool overwrite, std::string& error)
 
 bool CFrameOutput::PlaceImages(std::string& error)
 {
-    ilDeleteImages(1, &image);
-    image = 0;
     // A new folder takes the name; an existing one (empty, or an earlier recording that --overwrite lets
     // go) is exchanged with the new frames in one step, then its old frames are removed.
     if (renameat2(AT_FDCWD, tempFolder.c_str(), AT_FDCWD, imageFolder.c_str(), RENAME_NOREPLACE) == 0) {
@@ -348,6 +360,10 @@ std::string CFrameOutput::EncoderMessage()
 
 void CFrameOutput::Abandon()
 {
+    // ffmpeg goes first: a worker blocked on its full pipe then fails at once and can be joined.
+    if (encoder > 0)
+        kill(encoder, SIGKILL);
+    workers.Stop();
     if (pipeFd >= 0) {
         close(pipeFd);
         pipeFd = -1;
@@ -366,10 +382,6 @@ void CFrameOutput::Abandon()
     if (encoderLog) {
         std::fclose(encoderLog);
         encoderLog = nullptr;
-    }
-    if (image != 0) {
-        ilDeleteImages(1, &image);
-        image = 0;
     }
     if (!tempFolder.empty()) {
         RemoveFrameFolder(tempFolder);

@@ -1,8 +1,11 @@
 // Where the recorded frames go: an MP4 encoded by ffmpeg (raw RGB frames on a pipe), or numbered PNG
-// files encoded with DevIL. Everything is written under a temporary name beside the output (OUTPUT.tmp-
+// files. Both are fed by worker threads (one writing to ffmpeg, two encoding PNGs), so the drawing thread
+// only copies a frame and goes on to the next. Everything is written under a temporary name beside the output (OUTPUT.tmp-
 // XXXXXX) and put in place only when complete and checked; until then an earlier output stays as it was.
-// Owns the ffmpeg process, its pipe and the temporaries.
+// Owns the ffmpeg process, its pipe, the workers and the temporaries.
 #pragma once
+
+#include "frameworkers.h"
 
 #include <cstdio>
 #include <string>
@@ -19,8 +22,9 @@ public:
     bool OpenVideo(const std::string& path, int width, int height, int fps, std::string& error);
     // Frames become frame-000001.png, frame-000002.png, ... in a temporary folder beside `folder`.
     bool OpenImages(const std::string& folder, int width, int height, std::string& error);
-    // `rgb`: width * height * 3 bytes, bottom row first, as glReadPixels gives them. False with the
-    // reason when the frame is not completely written (a full disk), or a stop signal interrupted it.
+    // `rgb`: width * height * 3 bytes, bottom row first, as glReadPixels gives them; copied, so it may
+    // change once this returns. False with the reason when a frame before it could not be written (a full
+    // disk), or a stop signal interrupted the wait for a free frame buffer.
     bool Write(const unsigned char* rgb, std::string& error);
     // Ends the output, checks it and puts it in place: over an earlier output only when `overwrite`.
     bool Finish(bool overwrite, std::string& error);
@@ -28,7 +32,8 @@ public:
     void Abandon();
 
 private:
-    bool WriteImage(const unsigned char* rgb, std::string& error);
+    bool WriteImage(int worker, long number, const unsigned char* rows, std::string& error);
+    bool EncoderFailed(std::string& error);
     bool StopEncoder(std::string& error);
     bool PlaceVideo(bool overwrite, std::string& error);
     bool PlaceImages(std::string& error);
@@ -36,7 +41,7 @@ private:
 
     int width = 0;
     int height = 0;
-    long frames = 0;
+    CFrameWorkers workers;
     // Video: the final name, the temporary one, ffmpeg's process, its input pipe and its messages
     // (an unnamed file, so nothing of it outlives the recorder).
     std::string videoPath;
@@ -44,11 +49,10 @@ private:
     int encoder = -1;
     int pipeFd = -1;
     std::FILE* encoderLog = nullptr;
-    // Images: the final folder, the temporary one, the encoded frame and the DevIL image (0: none).
+    // Images: the final folder, the temporary one, and each worker's encoded frame.
     std::string imageFolder;
     std::string tempFolder;
-    std::vector<unsigned char> encoded;
-    unsigned int image = 0;
+    std::vector<std::vector<unsigned char>> encoded;
 };
 
 // The folder that holds `path`.

@@ -3,6 +3,7 @@
 // the program's start-up and frame path, Reshape) and only reads its playback state.
 #include "consolecapture.h"
 #include "frameoutput.h"
+#include "gamepacer.h"
 #include "outputlock.h"
 #include "progressbar.h"
 #include "stopsignals.h"
@@ -52,15 +53,27 @@ const ProgramHelp kHelp = {
     "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4\n"
     "       quillmoor-record [options] [GAME.pgn] --png FOLDER\n"
     "       quillmoor-record [options] GAME.pgn\n",
-    "Replays a PGN game (or gameplan.txt) at a fixed frame rate until the game is over and two more seconds\n"
+    "Replays a PGN game (or gameplan.txt) at a fixed frame rate until the game is over and --hold seconds\n"
     "have passed, and writes an H.264 MP4 (through ffmpeg; GAME.mp4 in the working folder when only the PGN\n"
     "file is given) or the numbered images FOLDER/frame-000001.png, ...\n"
-    "A PGN game is recorded as the viewer shows it, with its captions; models and shaders are found beside\n"
-    "the program or in the installed data folder unless --workdir names a folder.\n"
+    "A PGN game is recorded as the viewer shows it: a still camera, the board marks, the annotator's arrows\n"
+    "and squares, the clocks and the evaluation, with its captions sized to the frame; it starts with a\n"
+    "still second on its first position. Models and shaders are found beside the program or in the\n"
+    "installed data folder unless --workdir names a folder.\n"
     "  -g, --game=N         record game N of the PGN file (from 1; default 1)\n"
-    "  -S, --speed=X        playback speed 1/4, 1/2, 1, 2, 4, 8 or 16 (also 0.25, 0.5; default 1)\n"
+    "      --from=MOVE      start in the position before that move: 12 is White's 12th, 12... Black's\n"
+    "      --to=MOVE        end in the position after that move (default: the game's end)\n"
+    "  -S, --speed=X        playback speed 1/4, 1/2, 1, 2, 4, 8 or 16 (also 0.25, 0.5; default 1, a move\n"
+    "                       a second and a second's rest); with --clock also 32 and 64\n"
+    "      --move-seconds=S  every move the same S seconds, its glide, capture and pause (0.25 to 600)\n"
+    "      --clock          the game's own time, from its clocks, scaled by --speed\n"
+    "      --hold=S         still seconds on the final position (0 to 600; default 2)\n"
+    "      --view=VIEW      the still camera's view: white (default), black or top\n"
+    "      --turn           the camera turns round the board instead\n"
+    "      --comments       show the annotator's comments under the moves\n"
     "  -c, --no-captions    a PGN game without its captions\n"
-    "  -r, --readout        show the frame-rate read-out with a PGN game (always shown with gameplan.txt)\n"
+    "  -r, --readout        show the frame rate and the speed with a PGN game (always the frame rate with\n"
+    "                       gameplan.txt)\n"
     "  -s, --size=WxH       window and frame size (default 1024x768)\n"
     "  -f, --fps=N          frames per second, 1 to 240 (default 30)\n"
     "  -w, --workdir=DIR    the folder holding models/, vertex.txt, fragment.txt and gameplan.txt (default .)\n"
@@ -75,7 +88,7 @@ const ProgramHelp kHelp = {
 constexpr int kMaxSize = 8192;
 constexpr int kMinFps = 1;
 constexpr int kMaxFps = 240;
-constexpr double kTailSeconds = 2.0;
+constexpr double kMaxSeconds = 600.0;  // --move-seconds and --hold
 
 struct Options {
     std::string output;     // the MP4, or ""
@@ -92,12 +105,35 @@ struct Options {
     bool captions = true;
     bool readout = false;
     bool overwrite = false;
+    // A PGN game's stretch, pace and picture.
+    std::string from;          // --from's move, "" for the game's start
+    std::string to;            // --to's move, "" for its end
+    double moveSeconds = 0.0;  // 0: the replay's own pace
+    bool clockPace = false;
+    double holdSeconds = 2.0;
+    SetView view = SetView::White;
+    bool turn = false;
+    bool comments = false;
+    bool gameOptions = false;  // any of them given, or --speed
+};
+
+// getopt_long's values for the options without a short form.
+enum LongOnlyOption {
+    kFromOption = 1000,
+    kToOption,
+    kMoveSecondsOption,
+    kClockOption,
+    kHoldOption,
+    kViewOption,
+    kTurnOption,
+    kCommentsOption
 };
 
 // The PGN game being recorded; like the hub, it lives until the process ends.
 PgnGame pgnRead;
 const PgnGame* pgnGame = nullptr;
 std::vector<PlyPlan> pgnPlan;
+GameStretch stretch;
 
 // All three live until the process ends, even by exit() inside the scene or the X library: static
 // destruction then abandons an unfinished output first, lets go of the output's lock and ends the X
@@ -138,19 +174,42 @@ std::string VideoNameFor(const std::string& pgn)
     return base.substr(0, base.size() - 4) + ".mp4";
 }
 
+// A number of seconds, "2" or "0.5", from min to max, nothing before or after it.
+bool ParseSeconds(const char* text, double min, double max, double& seconds)
+{
+    const std::string digits = text;
+    if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (*end != '\0' || value < min || value > max)
+        return false;
+    seconds = value;
+    return true;
+}
+
 // Returns -1 when the options are complete, otherwise the status to exit with at once (0 after --help).
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    const std::vector<option> table = LongOptions({{"size", required_argument, nullptr, 's'},
-                                                   {"fps", required_argument, nullptr, 'f'},
-                                                   {"workdir", required_argument, nullptr, 'w'},
-                                                   {"png", required_argument, nullptr, 'p'},
-                                                   {"verbose", no_argument, nullptr, 'v'},
-                                                   {"game", required_argument, nullptr, 'g'},
-                                                   {"speed", required_argument, nullptr, 'S'},
-                                                   {"no-captions", no_argument, nullptr, 'c'},
-                                                   {"readout", no_argument, nullptr, 'r'},
-                                                   {"overwrite", no_argument, nullptr, 'y'}});
+    const std::vector<option> table =
+        LongOptions({{"size", required_argument, nullptr, 's'},
+                     {"fps", required_argument, nullptr, 'f'},
+                     {"workdir", required_argument, nullptr, 'w'},
+                     {"png", required_argument, nullptr, 'p'},
+                     {"verbose", no_argument, nullptr, 'v'},
+                     {"game", required_argument, nullptr, 'g'},
+                     {"speed", required_argument, nullptr, 'S'},
+                     {"no-captions", no_argument, nullptr, 'c'},
+                     {"readout", no_argument, nullptr, 'r'},
+                     {"overwrite", no_argument, nullptr, 'y'},
+                     {"from", required_argument, nullptr, kFromOption},
+                     {"to", required_argument, nullptr, kToOption},
+                     {"move-seconds", required_argument, nullptr, kMoveSecondsOption},
+                     {"clock", no_argument, nullptr, kClockOption},
+                     {"hold", required_argument, nullptr, kHoldOption},
+                     {"view", required_argument, nullptr, kViewOption},
+                     {"turn", no_argument, nullptr, kTurnOption},
+                     {"comments", no_argument, nullptr, kCommentsOption}});
     const std::string shortOptions = ShortOptions("s:f:w:p:vg:S:cry");
     int opt;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), table.data(), nullptr)) != -1) {
@@ -182,8 +241,43 @@ int ParseOptions(int argc, char** argv, Options& options)
                 return UsageError(kHelp, "--game needs a game number from 1 up");
             break;
         case 'S':
-            if (!ParseSpeed(optarg, options.speed))
-                return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16");
+            // 32 and 64 are for the game's own time, checked once all options are read.
+            if (!ParseSpeed(optarg, options.speed, CReplay::kMaxClockSpeed))
+                return UsageError(kHelp, "--speed needs 1/4, 1/2, 1, 2, 4, 8 or 16 (32 or 64 with --clock)");
+            break;
+        case kFromOption:
+            options.from = optarg;
+            options.gameOptions = true;
+            break;
+        case kToOption:
+            options.to = optarg;
+            options.gameOptions = true;
+            break;
+        case kMoveSecondsOption:
+            if (!ParseSeconds(optarg, 0.25, kMaxSeconds, options.moveSeconds))
+                return UsageError(kHelp, "--move-seconds needs a number of seconds from 0.25 to 600");
+            options.gameOptions = true;
+            break;
+        case kClockOption:
+            options.clockPace = true;
+            options.gameOptions = true;
+            break;
+        case kHoldOption:
+            if (!ParseSeconds(optarg, 0.0, kMaxSeconds, options.holdSeconds))
+                return UsageError(kHelp, "--hold needs a number of seconds from 0 to 600");
+            break;
+        case kViewOption:
+            if (!ParseView(optarg, options.view))
+                return UsageError(kHelp, "--view needs white, black or top");
+            options.gameOptions = true;
+            break;
+        case kTurnOption:
+            options.turn = true;
+            options.gameOptions = true;
+            break;
+        case kCommentsOption:
+            options.comments = true;
+            options.gameOptions = true;
             break;
         case 'c': options.captions = false; break;
         case 'r': options.readout = true; break;
@@ -206,6 +300,13 @@ int ParseOptions(int argc, char** argv, Options& options)
         return UsageError(kHelp, "give either an output file or --png FOLDER");
     if (!options.output.empty() && (options.width % 2 != 0 || options.height % 2 != 0))
         return UsageError(kHelp, "an MP4's width and height must be even");
+    if (options.pgn.empty() && options.gameOptions)
+        return UsageError(kHelp, "--from, --to, --move-seconds, --clock, --view, --turn and --comments are for a "
+                                 "PGN game");
+    if (options.moveSeconds > 0.0 && options.clockPace)
+        return UsageError(kHelp, "give either --move-seconds or --clock");
+    if (options.speed > CReplay::kMaxSpeed && !options.clockPace)
+        return UsageError(kHelp, "--speed 32 and 64 are for the game's own time (--clock)");
     return -1;
 }
 
@@ -308,7 +409,7 @@ long EstimateFrames(int fps)
         }
         std::fclose(plan);
     }
-    return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
+    return static_cast<long>(std::ceil(seconds * fps));
 }
 
 // The replay's updates in one recorded frame for a PGN game: one at the usual frame rates, more at a low
@@ -322,16 +423,6 @@ int UpdatesPerFrame(int fps, float speed)
     const double plySeconds = (CReplay::kMoveSeconds + CReplay::kRestSeconds) / speed;
     const double perFrame = std::max(kMinUpdateRate / fps, kUpdatesPerPly / (plySeconds * fps));
     return std::max(1, static_cast<int>(std::ceil(perFrame)));
-}
-
-// The same for a PGN game at the replay's speed and pace, an update more for each plain move.
-long EstimatePgnFrames(int fps, float speed)
-{
-    const double updateRate = static_cast<double>(fps) * UpdatesPerFrame(fps, speed);
-    double seconds = PlaySeconds(pgnPlan, speed);
-    for (const PlyPlan& ply : pgnPlan)
-        seconds += static_cast<double>(ply.steps.size()) / updateRate;
-    return static_cast<long>(std::ceil((seconds + kTailSeconds) * fps));
 }
 
 void IgnoreDisplay() {}
@@ -381,17 +472,16 @@ bool OpenScene(CChessScene& hub, const Options& options, std::string& error)
     return true;
 }
 
-int Record(const CViewer* viewer, const Options& options)
+int Record(CGamePacer* pacer, const Options& options)
 {
-    const int tailFrames = static_cast<int>(kTailSeconds * options.fps);
+    const long tailFrames = std::lround(options.holdSeconds * options.fps);
     std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
 
     // A replay that never settles (a plan the scene keeps waiting on) must not record for ever.
-    const long estimate = viewer ? EstimatePgnFrames(options.fps, options.speed) : EstimateFrames(options.fps);
+    const long estimate = (pacer ? pacer->EstimateFrames(pgnPlan) : EstimateFrames(options.fps)) + tailFrames;
     const long frameLimit = 3 * estimate + 60L * options.fps;
-    const int updates = viewer ? UpdatesPerFrame(options.fps, options.speed) : 1;
     CProgressBar progress(estimate);
     long frames = 0;
     long lastFrame = -1;  // known once the playback is over
@@ -408,8 +498,10 @@ int Record(const CViewer* viewer, const Options& options)
             return Fail("the replay had not ended after " + std::to_string(frames) +
                         " frames; nothing was written");
         }
-        for (int update = 0; update < updates; ++update)
-            AdvanceFrame(static_cast<float>(options.fps * updates));
+        if (pacer)
+            pacer->Advance();
+        else
+            AdvanceFrame(static_cast<float>(options.fps));
         DrawFrame();
         glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         if (!output.Write(pixels.data(), error)) {
@@ -419,7 +511,7 @@ int Record(const CViewer* viewer, const Options& options)
         ++frames;
         glutSwapBuffers();
         glutMainLoopEvent();
-        if (lastFrame < 0 && (viewer ? viewer->replay.Over() : scene->IsPlaybackOver())) {
+        if (lastFrame < 0 && (pacer ? pacer->Ended() : scene->IsPlaybackOver())) {
             lastFrame = frames + tailFrames;
             progress.SetTotal(lastFrame);
         }
@@ -478,6 +570,8 @@ int Run(int argc, char** argv)
         pgnGame = &pgnRead;
         if (!PlanGame(*pgnGame, pgnPlan, error))
             return Fail(GameName(options.pgn, static_cast<size_t>(options.game), *pgnGame) + ": " + error);
+        if (!FindStretch(*pgnGame, options.from, options.to, stretch, error))
+            return Fail(GameName(options.pgn, static_cast<size_t>(options.game), *pgnGame) + ": " + error);
         if (!options.workdirGiven && !FindContentFolder(options.workdir, error))
             return Fail(error);
     }
@@ -507,15 +601,27 @@ int Run(int argc, char** argv)
     hub.showReadout = options.readout || options.pgn.empty();
     // Like the hub, the viewer lives until the process ends, held where the leak checker looks.
     static CViewer* viewer = nullptr;
+    std::optional<CGamePacer> pacer;
     if (pgnGame) {
         // The content folder's own game plan is not the game asked for.
         if (hub.gamePlan)
             std::fclose(hub.gamePlan);
         hub.gamePlan = nullptr;
         ViewerSettings settings;
-        settings.speed = options.speed;
+        settings.view = options.view;
+        settings.turn = options.turn;
+        settings.clockPace = options.clockPace;
+        settings.speed = options.moveSeconds > 0.0 ? CGamePacer::StepSpeed(options.moveSeconds) : options.speed;
         viewer = new CViewer(hub, *pgnGame, pgnPlan, settings);
         viewer->showCaptions = options.captions;
+        viewer->captions.showComments = options.comments;
+        // Stepped a move at a time, the replay's pause and speed say nothing of the video.
+        viewer->captions.showPlayback = options.readout && options.moveSeconds == 0.0;
+        pacer.emplace(hub, viewer->replay, stretch, options.moveSeconds, options.fps,
+                      UpdatesPerFrame(options.fps, settings.speed));
+        if (!options.from.empty() || !options.to.empty())
+            std::printf("quillmoor-record: %s, from %s\n", StretchText(*pgnGame, stretch).c_str(),
+                        viewer->replay.Fen().c_str());
     }
     UseViewer(viewer);
 
@@ -527,7 +633,7 @@ int Run(int argc, char** argv)
                             : output.OpenVideo(options.output, options.width, options.height, options.fps, error);
     if (!opened)
         return Fail(error);
-    const int recorded = Record(viewer, options);
+    const int recorded = Record(pacer ? &*pacer : nullptr, options);
     outputLock.Release();
     return recorded;
 }

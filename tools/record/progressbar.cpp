@@ -63,3 +63,8 @@ void CProgressBar::Draw(long framesDone)
                  static_cast<int>(fraction * 100.0), framesDone, shownTotal, elapsedText, leftText);
     std::fflush(stderr);
 }
+
+double CProgressBar::ElapsedSeconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}

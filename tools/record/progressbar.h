@@ -14,6 +14,7 @@ public:
     void Show(long framesDone);
     // Draws the final state and ends the line.
     void Finish(long framesDone);
+    double ElapsedSeconds() const;
 
 private:
     void Draw(long framesDone);

@@ -75,24 +75,21 @@ void Install(int signalNumber, void (*handler)(int))
     sigaction(signalNumber, &action, nullptr);
 }
 
-// Signals are blocked while the list changes, so the handler never sees half a path.
-class BlockStops {
-public:
-    BlockStops()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int stop : kStopSignals)
-            sigaddset(&set, stop);
-        sigprocmask(SIG_BLOCK, &set, &previous);
-    }
-    ~BlockStops() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-
-private:
-    sigset_t previous;
-};
-
 }  // namespace
+
+StopSignalsBlocked::StopSignalsBlocked()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int stop : kStopSignals)
+        sigaddset(&set, stop);
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked()
+{
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 void InstallStopSignals()
 {
@@ -120,7 +117,7 @@ std::string StoppedMessage()
 
 void RemoveAtAbruptExit(const std::string& path)
 {
-    BlockStops block;
+    const StopSignalsBlocked blocked;
     for (auto& slot : pathsToRemove) {
         if (slot[0] == '\0' && path.size() < kMaxPath) {
             std::memcpy(slot, path.c_str(), path.size() + 1);
@@ -131,7 +128,7 @@ void RemoveAtAbruptExit(const std::string& path)
 
 void ForgetAtAbruptExit(const std::string& path)
 {
-    BlockStops block;
+    const StopSignalsBlocked blocked;
     for (auto& slot : pathsToRemove)
         if (path == slot)
             slot[0] = '\0';

@@ -5,6 +5,8 @@
 // Owns the handlers and the list of paths to remove at such an exit.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 // Installs the handlers, in the immediate-exit stage. Call first in main.
@@ -15,6 +17,19 @@ void StopByRequest();
 int StopRequested();
 // "stopped by SIGTERM; nothing was written" for the signal that asked.
 std::string StoppedMessage();
+
+// Blocks the stop signals in this thread while it lives (and in the threads it starts meanwhile, which
+// keep the mask): the handler never sees half a change, and a signal reaches the threads that look for it.
+class StopSignalsBlocked {
+public:
+    StopSignalsBlocked();
+    ~StopSignalsBlocked();
+    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous;
+};
 
 // Paths that an immediate exit (a stop signal while setting up, or a crash) removes; at most a few, each
 // kept in a fixed buffer so that the handler need not allocate. Forget takes one off again.
