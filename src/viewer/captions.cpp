@@ -72,7 +72,8 @@ const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
 {
     if (texts.made && texts.ply == replay.Ply() && texts.paused == replay.Paused() &&
         texts.speed == replay.Speed() && texts.over == replay.Over() && texts.clockPace == replay.ClockPace() &&
-        texts.runningClock == RunningClockText() && texts.width == width && texts.height == height)
+        texts.runningClock == RunningClockText() && texts.comments == showComments &&
+        texts.playback == showPlayback && texts.width == width && texts.height == height)
         return texts;
     texts.made = true;
     texts.ply = replay.Ply();
@@ -81,6 +82,8 @@ const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
     texts.over = replay.Over();
     texts.clockPace = replay.ClockPace();
     texts.runningClock = RunningClockText();
+    texts.comments = showComments;
+    texts.playback = showPlayback;
     texts.width = width;
     texts.height = height;
     texts.size = TextSize(width, height);
@@ -99,7 +102,9 @@ const CCaptions::Texts& CCaptions::CurrentTexts(int width, int height)
     texts.stateWidth = font.Width(texts.state, texts.size);
     texts.engine = font.Fit(engineLine, texts.size, maxWidth);
     texts.engineWidth = font.Width(texts.engine, texts.size);
-    texts.comment = font.Wrap(CommentAfter(replay.Game(), replay.Ply()), texts.size, maxWidth, kCommentLines);
+    texts.comment.clear();
+    if (showComments)
+        texts.comment = font.Wrap(CommentAfter(replay.Game(), replay.Ply()), texts.size, maxWidth, kCommentLines);
     const PgnPly* last = replay.Ply() > 0 ? &replay.Game().plies[replay.Ply() - 1] : nullptr;
     texts.eval = last && last->eval ? EvalText(*last->eval) : "";
     texts.evalShare = last && last->eval ? EvalWhiteShare(*last->eval) : 0.5f;
@@ -202,6 +207,8 @@ std::string CCaptions::StateLine() const
         line += (line.empty() ? "" : ", ") + (result.empty() || result == "*" ? "" : result + ": ") +
                 ResultInWords(result);
     }
+    if (!showPlayback)
+        return line;
     if (replay.ClockPace())
         line += (line.empty() ? "" : ", ") +
                 std::string(replay.HasMoveTimes() ? "the game's own time" : "no clock data: the default pace");

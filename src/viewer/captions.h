@@ -27,6 +27,10 @@ public:
     void Refresh() { texts.made = false; }
 
     bool showKeys = false;
+    // The position's comment under the moves; a recording leaves it out unless asked for it.
+    bool showComments = true;
+    // The state line's pause, speed and pace; a recording shows them only beside the frame rate.
+    bool showPlayback = true;
     // A followed game's state ("live, last move 12 s ago"), first on the state line; Refresh after a change.
     std::string followState;
     // The engine's analysis (E): its line under the state line ("Stockfish 15.1, depth 20: +0.31   1. e4 e5"),
@@ -68,6 +72,8 @@ private:
         bool over = false;
         bool clockPace = false;
         long runningClock = -1;
+        bool comments = true;
+        bool playback = true;
         int width = 0;
         int height = 0;
         // The sizes, in pixels: the font's em, the panels' padding, from one baseline to the next.
