@@ -3,6 +3,7 @@
 // the program's start-up and frame path, Reshape) and only reads its playback state.
 #include "consolecapture.h"
 #include "frameoutput.h"
+#include "framereader.h"
 #include "gamepacer.h"
 #include "outputlock.h"
 #include "progressbar.h"
@@ -475,9 +476,7 @@ bool OpenScene(CChessScene& hub, const Options& options, std::string& error)
 int Record(CGamePacer* pacer, const Options& options)
 {
     const long tailFrames = std::lround(options.holdSeconds * options.fps);
-    std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    CFrameReader reader(options.width, options.height);
 
     // A replay that never settles (a plan the scene keeps waiting on) must not record for ever.
     const long estimate = (pacer ? pacer->EstimateFrames(pgnPlan) : EstimateFrames(options.fps)) + tailFrames;
@@ -503,8 +502,8 @@ int Record(CGamePacer* pacer, const Options& options)
         else
             AdvanceFrame(static_cast<float>(options.fps));
         DrawFrame();
-        glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        if (!output.Write(pixels.data(), error)) {
+        reader.Queue();
+        if (reader.Full() && !reader.WriteOldest(output, error)) {
             std::fputc('\n', stderr);
             return Fail(error);
         }
@@ -517,11 +516,16 @@ int Record(CGamePacer* pacer, const Options& options)
         }
         progress.Show(frames);
     }
-    if (!output.Finish(options.overwrite, error)) {
+    while (reader.Waiting() && error.empty())
+        reader.WriteOldest(output, error);
+    if (!error.empty() || !output.Finish(options.overwrite, error)) {
         std::fputc('\n', stderr);
         return Fail(error);
     }
     progress.Finish(frames);
+    if (options.verbose)
+        std::printf("quillmoor-record: %ld frames in %.2f s, %.2f frames a second\n", frames,
+                    progress.ElapsedSeconds(), frames / progress.ElapsedSeconds());
     std::printf(
         "quillmoor-record: wrote %ld frames, %d x %d at %d fps, to %s\n", frames, options.width, options.height,
         options.fps,
