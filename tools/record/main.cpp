@@ -1,6 +1,7 @@
 // quillmoor-record: replays the game plan with the program's own scene in a GLUT window, one fixed-rate
 // frame after another, and writes the frames as an MP4 or as PNG images. Uses the hub (construction,
 // the program's start-up and frame path, Reshape) and only reads its playback state.
+#include "batch.h"
 #include "consolecapture.h"
 #include "frameoutput.h"
 #include "framereader.h"
@@ -53,7 +54,8 @@ const ProgramHelp kHelp = {
     "quillmoor-record",
     "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4\n"
     "       quillmoor-record [options] [GAME.pgn] --png FOLDER\n"
-    "       quillmoor-record [options] GAME.pgn\n",
+    "       quillmoor-record [options] GAME.pgn\n"
+    "       quillmoor-record [options] --all|--games=LIST GAMES.pgn FOLDER\n",
     "Replays a PGN game (or gameplan.txt) at a fixed frame rate until the game is over and --hold seconds\n"
     "have passed, and writes an H.264 MP4 (through ffmpeg; GAME.mp4 in the working folder when only the PGN\n"
     "file is given) or the numbered images FOLDER/frame-000001.png, ...\n"
@@ -80,6 +82,13 @@ const ProgramHelp kHelp = {
     "  -w, --workdir=DIR    the folder holding models/, vertex.txt, fragment.txt and gameplan.txt (default .)\n"
     "  -p, --png=FOLDER     numbered PNG images into FOLDER instead of a video\n"
     "  -y, --overwrite      replace an existing output once the new one is complete (without it, refuse it)\n"
+    "      --all            a batch: every game of GAMES.pgn, each into FOLDER/NNN-White-Black.mp4 by a\n"
+    "                       recorder of its own that GNU parallel runs, all sharing the other options;\n"
+    "                       the same command again records the games a stopped batch did not finish\n"
+    "      --games=LIST     a batch of the games LIST names, such as 3-9,12\n"
+    "  -j, --jobs=N         a batch's recorders at once (default: one per two cores; per host)\n"
+    "      --hosts=FILE     a batch across machines: parallel's ssh logins, one a line (\":\" is this\n"
+    "                       one); each host has quillmoor installed\n"
     "  -v, --verbose        also print the scene's set-up report (shader sources, build results, textures)\n"
     "  -h, --help           this help\n"
     "  -V, --version        the version\n"
@@ -100,7 +109,8 @@ struct Options {
     std::string workdir = ".";
     bool workdirGiven = false;
     bool verbose = false;
-    std::string pgn;  // the PGN file, or "" for gameplan.txt
+    BatchRequest batch;  // --all or --games: every chosen game into a folder
+    std::string pgn;     // the PGN file, or "" for gameplan.txt
     long game = 1;
     float speed = 1.0f;
     bool captions = true;
@@ -203,6 +213,10 @@ int ParseOptions(int argc, char** argv, Options& options)
                      {"no-captions", no_argument, nullptr, 'c'},
                      {"readout", no_argument, nullptr, 'r'},
                      {"overwrite", no_argument, nullptr, 'y'},
+                     {"all", no_argument, nullptr, kBatchAllOption},
+                     {"games", required_argument, nullptr, kBatchGamesOption},
+                     {"jobs", required_argument, nullptr, 'j'},
+                     {"hosts", required_argument, nullptr, kBatchHostsOption},
                      {"from", required_argument, nullptr, kFromOption},
                      {"to", required_argument, nullptr, kToOption},
                      {"move-seconds", required_argument, nullptr, kMoveSecondsOption},
@@ -211,9 +225,15 @@ int ParseOptions(int argc, char** argv, Options& options)
                      {"view", required_argument, nullptr, kViewOption},
                      {"turn", no_argument, nullptr, kTurnOption},
                      {"comments", no_argument, nullptr, kCommentsOption}});
-    const std::string shortOptions = ShortOptions("s:f:w:p:vg:S:cry");
+    const std::string shortOptions = ShortOptions("s:f:w:p:vg:S:cryj:");
     int opt;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), table.data(), nullptr)) != -1) {
+        std::string problem;
+        if (TakeBatchOption(table, opt, optarg, options.batch, problem)) {
+            if (!problem.empty())
+                return UsageError(kHelp, problem);
+            continue;
+        }
         long fps = 0;
         switch (opt) {
         case 's':
@@ -287,6 +307,10 @@ int ParseOptions(int argc, char** argv, Options& options)
         }
     }
     std::vector<std::string> names(argv + optind, argv + argc);
+    if (options.batch.Wanted()) {
+        const std::string problem = TakeBatchOperands(names, options.batch);
+        return problem.empty() ? -1 : UsageError(kHelp, problem);
+    }
     if (!names.empty() && IsPgnName(names.front())) {
         options.pgn = names.front();
         names.erase(names.begin());
@@ -545,6 +569,8 @@ int Run(int argc, char** argv)
     const int status = ParseOptions(argc, argv, options);
     if (status >= 0)
         return status;
+    if (options.batch.Wanted())
+        return RunBatch(options.batch);
     // Output paths are the caller's, taken before the scene's folder becomes the working one.
     if (!options.output.empty())
         options.output = Absolute(options.output);
