@@ -14,7 +14,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake pkg-config
   freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
-  lib3ds-dev libdevil-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
+  lib3ds-dev libdevil-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev zlib1g-dev
 )
 # Running: the software OpenGL driver, the captions' font, pgn-extract for quillmoor-pgn, GNU parallel
 # for quillmoor-record --all, and what `make run` uses on a machine without a desktop (a virtual X

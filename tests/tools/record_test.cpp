@@ -123,11 +123,13 @@ TEST(RecordTest, WritesTheVideoFfprobeExpects)
 
     const ProcessResult probe =
         RunProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                    "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
+                    "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames", "-of",
                     "default=noprint_wrappers=1", "replay.mp4"},
                    dir);
-    EXPECT_EQ(probe.out, "codec_name=h264\nwidth=320\nheight=240\nr_frame_rate=30/1\nnb_read_frames=" +
-                             std::to_string(kOneStepFrames) + "\n");
+    // yuv420p: the pixel format every player plays.
+    EXPECT_EQ(probe.out,
+              "codec_name=h264\nwidth=320\nheight=240\npix_fmt=yuv420p\nr_frame_rate=30/1\nnb_read_frames=" +
+                  std::to_string(kOneStepFrames) + "\n");
     // Only the video is new: its temporary name is gone.
     EXPECT_EQ(Shell("ls -A " + dir), "fragment.txt\ngameplan.txt\nmodels\nreplay.mp4\nvertex.txt");
 }
