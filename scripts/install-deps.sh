@@ -29,6 +29,7 @@ TEST_PACKAGES=(
   libgtest-dev
   ffmpeg apitrace assimp-utils assimp-testmodels
   man-db mandoc desktop-file-utils libglib2.0-bin
+  stockfish
 )
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -147,6 +148,26 @@ std::optional<size_t> ChooseFollowedGame(const std::vector<PgnGame>& games, cons
     return std::nullopt;
 }
 
+std::optional<size_t> StepFromFollowedGame(const std::vector<PgnGame>& games, const PgnGame& followed, int step,
+                                           const std::function<bool(const PgnGame&)>& playable)
+{
+    const auto at =
+        std::find_if(games.begin(), games.end(), [&](const PgnGame& game) { return SameGame(game, followed); });
+    if (at == games.end() || step == 0)
+        return std::nullopt;
+    const long direction = step > 0 ? 1 : -1;
+    long remaining = std::abs(step);
+    std::optional<size_t> found;
+    for (long i = (at - games.begin()) + direction; i >= 0 && i < static_cast<long>(games.size()) && remaining > 0;
+         i += direction) {
+        if (!playable(games[static_cast<size_t>(i)]))
+            continue;
+        found = static_cast<size_t>(i);
+        --remaining;
+    }
+    return found;
+}
+
 bool GameFinished(const PgnGame& game)
 {
     const std::string result = game.Tag("Result");
@@ -188,12 +209,14 @@ void CFollower::Stop()
         thread.join();
 }
 
-bool CFollower::TakeGame(PgnGame& game, std::vector<PlyPlan>& plan)
+bool CFollower::TakeGame(PgnGame& game, std::vector<PlyPlan>& plan, bool& another)
 {
     const std::lock_guard<std::mutex> lock(mailbox);
     if (!gameArrived)
         return false;
     gameArrived = false;
+    another = anotherArrived;
+    anotherArrived = false;
     std::swap(game, newestGame);
     std::swap(plan, newestPlan);
     return true;
@@ -222,16 +245,41 @@ void CFollower::PostStatus(FollowStatus::State state, const std::string& problem
 
 void CFollower::Run()
 {
-    if (source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0)
-        WatchUrl();
-    else
-        WatchFile();
+    const bool url = source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
+    while (!Stopping()) {
+        if (url)
+            WatchUrl();
+        else
+            WatchFile();
+        // The game is over: the source is not read again until N or P picks a game still going on.
+        do
+            WaitForSwitch();
+        while (!Stopping() && SwitchAndFinished());
+    }
+}
+
+void CFollower::WaitForSwitch()
+{
+    while (!Stopping() && !SwitchAsked())
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMilliseconds));
+}
+
+bool CFollower::SwitchAndFinished()
+{
+    const int step = switchStep.exchange(0);
+    if (step == 0 || !followed)
+        return followed && GameFinished(*followed);
+    std::string problem;
+    const bool read = ReadText(lastText, problem, step);
+    const bool over = GameFinished(*followed);
+    PostStatus(over ? FollowStatus::State::kEnded : FollowStatus::State::kLive, read ? "" : problem);
+    return over;
 }
 
 void CFollower::WaitSeconds(int seconds)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!Stopping() && std::chrono::steady_clock::now() < until)
+    while (!Stopping() && !SwitchAsked() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMilliseconds));
 }
 
@@ -259,6 +307,8 @@ void CFollower::WatchUrl()
             PostStatus(FollowStatus::State::kLive, "");
     };
     while (!Stopping()) {
+        if (SwitchAsked() && SwitchAndFinished())
+            return;
         std::string body;
         std::string problem;
         const CHttpFetcher::Outcome outcome = fetcher.Fetch(stop, arrived, body, problem);
@@ -277,14 +327,14 @@ void CFollower::WatchUrl()
         failures = 0;
         if (followed && GameFinished(*followed)) {
             PostStatus(FollowStatus::State::kEnded, "");
-            break;
+            return;
         }
         PostStatus(followed ? FollowStatus::State::kLive : FollowStatus::State::kWaiting, "");
         WaitSeconds(interval);
     }
 }
 
-bool CFollower::ReadText(const std::string& text, std::string& problem)
+bool CFollower::ReadText(const std::string& text, std::string& problem, int step)
 {
     lastText = text;
     std::vector<PgnGame> games;
@@ -293,7 +343,22 @@ bool CFollower::ReadText(const std::string& text, std::string& problem)
         problem = error;
         return false;
     }
-    const std::optional<size_t> index = ChooseFollowedGame(games, choice, followed ? &*followed : nullptr);
+    std::optional<size_t> index;
+    if (followed && step != 0) {
+        const auto playable = [](const PgnGame& game) {
+            std::vector<PlyPlan> plan;
+            std::string ignored;
+            return game.legal && PlanGame(game, plan, ignored);
+        };
+        index = StepFromFollowedGame(games, *followed, step, playable);
+        if (!index) {
+            problem = step > 0 ? "no next game in the source" : "no previous game in the source";
+            return false;
+        }
+    }
+    const bool switched = index.has_value();
+    if (!index)
+        index = ChooseFollowedGame(games, choice, followed ? &*followed : nullptr);
     if (!index) {
         problem = followed ? "the followed game is not in the source now" : "no game to follow in the source yet";
         return false;
@@ -312,6 +377,7 @@ bool CFollower::ReadText(const std::string& text, std::string& problem)
     newestGame = std::move(game);
     newestPlan = std::move(plan);
     gameArrived = true;
+    anotherArrived = anotherArrived || switched;
     return true;
 }
 
@@ -324,6 +390,8 @@ void CFollower::WatchFile()
     bool changed = true;
     auto nextStat = std::chrono::steady_clock::now();
     while (!Stopping()) {
+        if (SwitchAsked() && SwitchAndFinished())
+            break;
         if (watch >= 0)
             changed = WaitForEvent(watch, name) || changed;
         else

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ struct FollowChoice {
 // tags (players, event, round), wherever it now stands in the source; none when it is not there.
 std::optional<size_t> ChooseFollowedGame(const std::vector<PgnGame>& games, const FollowChoice& choice,
                                          const PgnGame* followed);
+
+// The game `step` places after (before, when negative) the followed one in `games`, passing over games that
+// `playable` turns down; none when the followed game is not there or no game is in that direction.
+std::optional<size_t> StepFromFollowedGame(const std::vector<PgnGame>& games, const PgnGame& followed, int step,
+                                           const std::function<bool(const PgnGame&)>& playable);
 
 // A game is over when its Result tag says who won or that it was drawn.
 bool GameFinished(const PgnGame& game);
@@ -59,21 +65,33 @@ public:
 
     const std::string& Source() const { return source; }
 
+    // Follows the game `step` places after the followed one in the source (before it when negative; N and P),
+    // from the text last read; a game that is over is shown and waits for the next switch.
+    void SwitchGame(int step) { switchStep += step; }
+
     // The frame's side: true with the newest version of the followed game and its plan when one arrived
-    // since the last call; nothing is copied or allocated otherwise.
-    bool TakeGame(PgnGame& game, std::vector<PlyPlan>& plan);
+    // since the last call, `another` when it is not the game of the last call (a switch); nothing is
+    // copied or allocated otherwise.
+    bool TakeGame(PgnGame& game, std::vector<PlyPlan>& plan, bool& another);
     // True with the status when it changed since the last call.
     bool TakeStatus(FollowStatus& status);
 
 private:
     void Run();
+    // Each returns once the followed game is over, or at the stop.
     void WatchFile();
     void WatchUrl();
+    // Until a switch is asked for or the stop.
+    void WaitForSwitch();
+    bool SwitchAsked() const { return switchStep.load() != 0; }
+    // Applies an asked-for switch to the text last read; true when the game now followed is over.
+    bool SwitchAndFinished();
     void WaitSeconds(int seconds);
     bool ReadNewText(const std::string& text, std::string& problem);
     // Reads the text caught from the source; posts the followed game when it changed. False with the reason
     // in `problem` when the source cannot be read as PGN at all.
-    bool ReadText(const std::string& text, std::string& problem);
+    // With a `step`, the game that many places from the followed one is followed from then on.
+    bool ReadText(const std::string& text, std::string& problem, int step = 0);
     void PostStatus(FollowStatus::State state, const std::string& problem, int retrySeconds = 0);
     bool Stopping() const { return stopping.load(); }
 
@@ -82,6 +100,7 @@ private:
     const int interval;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<int> switchStep{0};
 
     // The thread's own: the last text read and the game followed in it.
     std::string lastText;
@@ -91,6 +110,7 @@ private:
     // The mailbox.
     std::mutex mailbox;
     bool gameArrived = false;
+    bool anotherArrived = false;
     PgnGame newestGame;
     std::vector<PlyPlan> newestPlan;
     bool statusChanged = false;

@@ -86,8 +86,13 @@ void CViewer::Follow(CFollower* gameFollower)
 
 void CViewer::PollFollower()
 {
-    if (follower->TakeGame(arrivedGame, arrivedPlan))
+    bool another = false;
+    if (follower->TakeGame(arrivedGame, arrivedPlan, another)) {
+        // Another game of the source (N, P) is shown as the first version of a followed game is.
+        if (another)
+            followedOnce = false;
         TakeFollowedGame();
+    }
     if (follower->TakeStatus(followStatus))
         nextFollowState = {};
     if (linePath.empty() && replay.Ply() >= fileGame.plies.size() && seenPlies != fileGame.plies.size()) {
@@ -170,6 +175,11 @@ void CViewer::UpdateFollowState()
 
 void CViewer::OpenNearbyGame(int step)
 {
+    // While following, the other games are the source's, as the follower last read it.
+    if (follower) {
+        follower->SwitchGame(step);
+        return;
+    }
     if (!gameFile)
         return;
     PgnGame game;

@@ -99,7 +99,8 @@ private:
     void GoToTypedMove();
     // The height of the captions' panel at the bottom of the window, 0 when hidden.
     int CaptionsHeight();
-    // N (step 1) and P (step -1): the nearest game that way that can be played, or a line on standard error.
+    // N (step 1) and P (step -1): the nearest game that way that can be played, or a line on standard error;
+    // while following, the source's game that way is followed instead.
     void OpenNearbyGame(int step);
     // The replay, the marks and the captions take up the line just set.
     void LineChanged(size_t ply);

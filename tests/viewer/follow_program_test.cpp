@@ -58,16 +58,16 @@ const std::string kOtherGame =
     "[Event \"Live Open\"]\n[Round \"3\"]\n[White \"Gamma, Gil\"]\n[Black \"Delta, Dee\"]\n[Result \"*\"]\n\n"
     "1. d4 d5 2. c4 *\n\n";
 
-// pgn-extract's position at the end of the followed game in `text` (a game still going on read as one).
-std::string FinalFen(const std::string& text)
+// pgn-extract's position at the end of White's game in `text` (a game still going on read as one).
+std::string FinalFen(const std::string& text, const std::string& white = "Alpha, Ann")
 {
     std::vector<PgnGame> games;
     std::string error;
     EXPECT_TRUE(ExtractPgnGames(text + "\n*\n", "step.pgn", games, error)) << error;
     for (const PgnGame& game : games)
-        if (game.Tag("White") == "Alpha, Ann")
+        if (game.Tag("White") == white)
             return game.FenAfter(game.plies.size());
-    ADD_FAILURE() << "no followed game in " << text;
+    ADD_FAILURE() << "no game of " << white << " in " << text;
     return "";
 }
 
@@ -109,13 +109,23 @@ void Write(const std::string& path, Writing writing, const std::string& before, 
 class FollowSession {
 public:
     // The proxies are cleared: nothing a test fetches leaves 127.0.0.1.
-    explicit FollowSession(const std::string& source, const std::string& interval = "1")
-        : viewer({QUILLMOOR_BINARY, "--follow", source, "--speed", "16", "--interval", interval}, folder.path,
+    explicit FollowSession(const std::string& source, const std::string& interval = "1",
+                           const std::vector<std::string>& more = {})
+        : viewer(Arguments(source, interval, more), folder.path,
                  WithCrashTrace({x.DisplayEnv(), "http_proxy=", "https_proxy=", "HTTPS_PROXY=", "all_proxy=",
                                  "ALL_PROXY=", "no_proxy=*"}))
     {
         window = x.WaitForWindow("Quillmoor");
         EXPECT_FALSE(window.empty()) << "no window titled Quillmoor";
+    }
+
+    static std::vector<std::string> Arguments(const std::string& source, const std::string& interval,
+                                              const std::vector<std::string>& more)
+    {
+        std::vector<std::string> arguments = {QUILLMOOR_BINARY, "--follow", source, "--speed", "16",
+                                              "--interval",     interval};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
     }
 
     void Keys(const std::string& keys) { x.Run("xdotool windowfocus " + window + " key --delay 100 " + keys); }
@@ -200,6 +210,40 @@ TEST(FollowProgramTest, SteppedBackTheBoardStaysAndEndCatchesUp)
     EXPECT_EQ(session.WaitForFen(start), start);
     session.Keys("End");
     EXPECT_EQ(session.WaitForFen(FinalFen(AlphaBeta(kMainLine))), FinalFen(AlphaBeta(kMainLine)));
+    const ProcessResult result = session.Quit();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+}
+
+// N and P while following: the source's next and previous games, each followed from then on, a game that is
+// over shown whole; at the first game P keeps it.
+TEST(FollowProgramTest, NAndPFollowTheSourcesOtherGames)
+{
+    const auto gamma = [](const std::string& moves) {
+        return "[Event \"Live Open\"]\n[Round \"3\"]\n[White \"Gamma, Gil\"]\n[Black \"Delta, Dee\"]\n"
+               "[Result \"*\"]\n\n" +
+               moves + " *\n\n";
+    };
+    const std::string over = "[Event \"Live Open\"]\n[Round \"3\"]\n[White \"Epsilon, Eve\"]\n"
+                             "[Black \"Zeta, Zed\"]\n[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n\n";
+    const ScopedTempDir broadcast{"quillmoor-broadcast"};
+    const std::string path = broadcast.path + "/round3.pgn";
+    const std::string alpha = AlphaBeta(kOpening + " *") + "\n\n";
+    WriteFile(path, gamma("1. d4 d5") + alpha + over);
+    FollowSession session(path, "1", {"--white", "alpha"});
+    EXPECT_EQ(session.WaitForFen(FinalFen(alpha)), FinalFen(alpha));
+
+    session.Keys("n");
+    EXPECT_EQ(session.WaitForFen(FinalFen(over, "Epsilon, Eve")), FinalFen(over, "Epsilon, Eve"));
+    session.Keys("p p");
+    EXPECT_EQ(session.WaitForFen(FinalFen(gamma("1. d4 d5"), "Gamma, Gil")),
+              FinalFen(gamma("1. d4 d5"), "Gamma, Gil"));
+    // The game switched to is followed: its new moves play.
+    const std::string grown = gamma("1. d4 d5 2. c4 e6");
+    WriteFile(path, grown + alpha + over);
+    EXPECT_EQ(session.WaitForFen(FinalFen(grown, "Gamma, Gil")), FinalFen(grown, "Gamma, Gil"));
+    session.Keys("p");
+    Pause(1500);
+    EXPECT_EQ(session.WaitForFen(FinalFen(grown, "Gamma, Gil")), FinalFen(grown, "Gamma, Gil"));
     const ProcessResult result = session.Quit();
     EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
