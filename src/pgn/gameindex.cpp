@@ -385,34 +385,56 @@ bool CPgnFile::ReadBytes(uint64_t begin, uint64_t end, std::string& bytes, std::
     return true;
 }
 
-bool CPgnFile::ReadGames(size_t first, size_t count, std::vector<PgnGame>& games, std::string& error, bool forList)
+// A batch of games on its way through pgn-extract.
+struct CPgnFile::Batch {
+    explicit Batch(bool list) : forList(list) {}
+
+    const bool forList;
+    size_t first = 0;
+    size_t wanted = 0;  // the games asked for
+    size_t read = 0;    // the games handed to pgn-extract: the next one goes along, when there is one
+    std::string error;  // why the batch could not be handed to pgn-extract
+    CPgnExtractRun run;
+};
+
+void CPgnFile::StartBatch(size_t first, size_t count, Batch& batch)
 {
-    games.clear();
+    batch.first = first;
     if (!HasGame(first)) {
         const size_t total = CountGames();
-        error = total == 0 ? "no game in " + FileName(path)
-                           : FileName(path) + " holds " + std::to_string(total) +
-                                 (total == 1 ? " game" : " games") + "; there is no game " + std::to_string(first);
-        return false;
+        batch.error = total == 0
+                          ? "no game in " + FileName(path)
+                          : FileName(path) + " holds " + std::to_string(total) +
+                                (total == 1 ? " game" : " games") + "; there is no game " + std::to_string(first);
+        return;
     }
     size_t last = first;
     while (last + 1 < first + count && HasGame(last + 1))
         ++last;
-    const size_t wanted = last - first + 1;
+    batch.wanted = last - first + 1;
     // The next game goes along, read and dropped: pgn-extract reads a game without a result that the next
     // game's tags end otherwise than one that the input's end does.
     const bool next = HasGame(last + 1);
+    batch.read = batch.wanted + (next ? 1 : 0);
     std::string bytes;
-    if (!ReadBytes(starts[first - 1], GameEnd(next ? last + 1 : last), bytes, error))
+    if (ReadBytes(starts[first - 1], GameEnd(next ? last + 1 : last), bytes, batch.error))
+        batch.run.Start(bytes, FileName(path), batch.forList ? batch.read : 0);
+}
+
+bool CPgnFile::FinishBatch(Batch& batch, std::vector<PgnGame>& games, std::string& error)
+{
+    games.clear();
+    if (!batch.error.empty()) {
+        error = batch.error;
         return false;
-    const size_t read = wanted + (next ? 1 : 0);
-    if (!ExtractPgnGames(bytes, FileName(path), games, error, forList ? read : 0))
+    }
+    if (!batch.run.Finish(games, error))
         return false;
-    if (games.size() == read) {
-        games.resize(wanted);
+    if (games.size() == batch.read) {
+        games.resize(batch.wanted);
         return true;
     }
-    if (wanted == 1) {
+    if (batch.wanted == 1) {
         // The scan saw a game where pgn-extract read none, or more than one: the first stands for the range.
         if (games.empty())
             games.push_back(UnreadGame());
@@ -422,12 +444,19 @@ bool CPgnFile::ReadGames(size_t first, size_t count, std::vector<PgnGame>& games
     // pgn-extract split the batch otherwise than the scan: a game at a time keeps the numbers the scan's.
     games.clear();
     std::vector<PgnGame> one;
-    for (size_t number = first; number <= last; ++number) {
-        if (!ReadGames(number, 1, one, error, forList))
+    for (size_t number = batch.first; number < batch.first + batch.wanted; ++number) {
+        if (!ReadGames(number, 1, one, error, batch.forList))
             return false;
         games.push_back(std::move(one.front()));
     }
     return true;
+}
+
+bool CPgnFile::ReadGames(size_t first, size_t count, std::vector<PgnGame>& games, std::string& error, bool forList)
+{
+    Batch batch(forList);
+    StartBatch(first, count, batch);
+    return FinishBatch(batch, games, error);
 }
 
 bool CPgnFile::ReadGame(size_t number, PgnGame& game, std::string& error)
@@ -439,21 +468,33 @@ bool CPgnFile::ReadGame(size_t number, PgnGame& game, std::string& error)
     return true;
 }
 
+std::unique_ptr<CPgnFile::Batch> CPgnFile::StartBatchFrom(size_t first, bool forList)
+{
+    if (!HasGame(first))
+        return nullptr;
+    size_t count = 1;
+    while (count < kBatchGames && HasGame(first + count) &&
+           starts[first - 1 + count] - starts[first - 1] < kBatchBytes)
+        ++count;
+    auto batch = std::make_unique<Batch>(forList);
+    StartBatch(first, count, *batch);
+    return batch;
+}
+
 bool CPgnFile::ForEachGame(const std::function<bool(size_t, const PgnGame&)>& each, std::string& error,
                            bool forList)
 {
     std::vector<PgnGame> games;
-    for (size_t first = 1; HasGame(first);) {
-        size_t count = 1;
-        while (count < kBatchGames && HasGame(first + count) &&
-               starts[first - 1 + count] - starts[first - 1] < kBatchBytes)
-            ++count;
-        if (!ReadGames(first, count, games, error, forList))
+    for (std::unique_ptr<Batch> batch = StartBatchFrom(1, forList); batch;) {
+        // The next batch goes to pgn-extract before this one is read back: with a second core, pgn-extract
+        // reads it while this batch is parsed and handed on.
+        std::unique_ptr<Batch> next = StartBatchFrom(batch->first + batch->wanted, forList);
+        if (!FinishBatch(*batch, games, error))
             return false;
         for (size_t i = 0; i < games.size(); ++i)
-            if (!each(first + i, games[i]))
+            if (!each(batch->first + i, games[i]))
                 return true;
-        first += games.size();
+        batch = std::move(next);
     }
     return true;
 }

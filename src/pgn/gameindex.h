@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,15 @@ public:
                      bool forList = false);
 
 private:
+    struct Batch;
+
+    // Hands games first .. first + count - 1 (fewer at the file's end) to pgn-extract; a failure is kept in
+    // the batch and said when it is finished.
+    void StartBatch(size_t first, size_t count, Batch& batch);
+    // The batch's games, once pgn-extract has read them.
+    bool FinishBatch(Batch& batch, std::vector<PgnGame>& games, std::string& error);
+    // ForEachGame's batch from game `first`, started; none past the last game.
+    std::unique_ptr<Batch> StartBatchFrom(size_t first, bool forList);
     // Scans the next piece of the file; false at its end.
     bool ScanMore();
     // Bytes [begin, end) of the file.

@@ -23,15 +23,36 @@
 #include <cstring>
 #include <sstream>
 
-namespace {
-
-const char* const kDebianPath = "/usr/games/pgn-extract";
-
-struct ToolResult {
+// pgn-extract's exit status and what it printed.
+struct PgnExtractOutput {
     int status = -1;  // exit status, 128 + a signal that ended it, or -1
     std::string out;
     std::string err;
 };
+
+// One run of pgn-extract, started at once and finished later. Its output goes to unnamed temporary files
+// rather than pipes, so a large output cannot block it while nobody reads it: the caller parses another
+// batch meanwhile.
+class CPgnExtractChild {
+public:
+    CPgnExtractChild() = default;
+    CPgnExtractChild(const CPgnExtractChild&) = delete;
+    CPgnExtractChild& operator=(const CPgnExtractChild&) = delete;
+    ~CPgnExtractChild();
+
+    bool Start(const std::vector<std::string>& argv, std::string& error);
+    bool Finish(PgnExtractOutput& output, std::string& error);
+
+private:
+    std::string tool;
+    pid_t pid = -1;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+};
+
+namespace {
+
+const char* const kDebianPath = "/usr/games/pgn-extract";
 
 std::string FindPgnExtract()
 {
@@ -49,44 +70,10 @@ std::string ReadAll(std::FILE* file)
     return text;
 }
 
-// The child's output goes to unnamed temporary files rather than pipes, so a large output cannot
-// block it while we wait.
-bool RunTool(const std::vector<std::string>& argv, ToolResult& result, std::string& error)
+bool RunTool(const std::vector<std::string>& argv, PgnExtractOutput& result, std::string& error)
 {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    if (!out || !err) {
-        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
-        if (out)
-            std::fclose(out);
-        if (err)
-            std::fclose(err);
-        return false;
-    }
-    SpawnOptions streams;
-    streams.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    streams.stdoutFd = fileno(out);
-    streams.stderrFd = fileno(err);
-    // pgn-extract's work is for this process alone: it ends with it, whatever ends it.
-    streams.parentDeathSignal = SIGKILL;
-    const pid_t pid = SpawnProgram(argv, streams);
-    bool ok = pid > 0;
-    if (!ok) {
-        error = std::string("cannot start pgn-extract: ") + std::strerror(errno);
-    } else {
-        result.status = WaitForProgram(pid);
-        result.out = ReadAll(out);
-        result.err = ReadAll(err);
-        if (result.status == 127) {
-            error = "cannot run " + argv[0];
-            ok = false;
-        }
-    }
-    if (streams.stdinFd >= 0)
-        close(streams.stdinFd);
-    std::fclose(out);
-    std::fclose(err);
-    return ok;
+    CPgnExtractChild run;
+    return run.Start(argv, error) && run.Finish(result, error);
 }
 
 // pgn-extract gets its own copy of the input, an unnamed file in memory that no other process can
@@ -113,23 +100,26 @@ int PrivateCopy(const std::string& text, std::string& error)
     return fd;
 }
 
-// A list's games in one run over the main lines, without comments, NAGs or positions: pgn-extract says
-// nothing of games it reads whole, so when it reads `expected` games without a word, all of them can be
-// played. Only the tags are parsed; pgn-extract counts the plies (--plycount), and the model gets that many
-// empty plies. False when pgn-extract says anything, or reads another number of games.
-bool ReadForList(const std::string& tool, const std::string& copyName, size_t expected,
-                 std::vector<PgnGame>& games)
+// A list's run over the main lines, without comments, NAGs, positions or moves: pgn-extract says nothing of
+// games it reads whole, and counts their plies (--plycount) however many of them it prints.
+std::vector<std::string> ListArguments(const std::string& tool, const std::string& copyName)
 {
     std::vector<std::string> argv = ExtractArguments(tool, copyName, true, true);
     argv.erase(std::remove(argv.begin(), argv.end(), "--fencomments"), argv.end());
-    argv.insert(argv.begin() + 1, {"-C", "-N", "--plycount"});
-    ToolResult run;
-    std::string ignored;
-    if (!RunTool(argv, run, ignored) || run.status != 0 || !run.err.empty())
+    argv.insert(argv.begin() + 1, {"-C", "-N", "--plycount", "--plylimit", "0"});
+    return argv;
+}
+
+// The games of a list's run: when pgn-extract read `expected` games without a word, all of them can be
+// played. Only the tag lines are parsed, and the model gets as many empty plies as PlyCount says. False
+// when pgn-extract said anything, or read another number of games.
+bool ParseListRun(const PgnExtractOutput& run, size_t expected, std::vector<PgnGame>& games)
+{
+    if (run.status != 0 || !run.err.empty())
         return false;
-    // The tag lines and the blank lines between games; the moves stay unread.
+    // The tag lines and the blank lines between games.
     std::string tags;
-    tags.reserve(run.out.size() / 2);
+    tags.reserve(run.out.size());
     for (size_t start = 0; start < run.out.size();) {
         const size_t end = std::min(run.out.find('\n', start), run.out.size());
         if (end == start || run.out[start] == '[')
@@ -154,34 +144,116 @@ bool ReadForList(const std::string& tool, const std::string& copyName, size_t ex
 
 }  // namespace
 
-bool ExtractPgnGames(const std::string& text, const std::string& name, std::vector<PgnGame>& games,
-                     std::string& error, size_t onePassGames)
+CPgnExtractChild::~CPgnExtractChild()
 {
-    const std::string tool = FindPgnExtract();
-    if (tool.empty()) {
-        error = "pgn-extract is not installed (Debian package pgn-extract)";
+    if (pid > 0) {
+        // A run whose output is no longer wanted.
+        kill(pid, SIGKILL);
+        WaitForProgram(pid);
+    }
+    if (out)
+        std::fclose(out);
+    if (err)
+        std::fclose(err);
+}
+
+bool CPgnExtractChild::Start(const std::vector<std::string>& argv, std::string& error)
+{
+    out = std::tmpfile();
+    err = std::tmpfile();
+    if (!out || !err) {
+        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
         return false;
     }
-    const int copy = PrivateCopy(text, error);
-    if (copy < 0)
+    SpawnOptions streams;
+    streams.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    streams.stdoutFd = fileno(out);
+    streams.stderrFd = fileno(err);
+    // pgn-extract's work is for this process alone: it ends with it, whatever ends it.
+    streams.parentDeathSignal = SIGKILL;
+    pid = SpawnProgram(argv, streams);
+    const int spawnErrno = errno;
+    if (streams.stdinFd >= 0)
+        close(streams.stdinFd);
+    if (pid <= 0) {
+        error = std::string("cannot start pgn-extract: ") + std::strerror(spawnErrno);
         return false;
-    const std::string copyName = "/dev/fd/" + std::to_string(copy);
-    if (onePassGames > 0 && ReadForList(tool, copyName, onePassGames, games)) {
+    }
+    tool = argv[0];
+    return true;
+}
+
+bool CPgnExtractChild::Finish(PgnExtractOutput& output, std::string& error)
+{
+    output.status = WaitForProgram(pid);
+    pid = -1;
+    output.out = ReadAll(out);
+    output.err = ReadAll(err);
+    if (output.status == 127) {
+        error = "cannot run " + tool;
+        return false;
+    }
+    return true;
+}
+
+CPgnExtractRun::CPgnExtractRun() = default;
+
+CPgnExtractRun::~CPgnExtractRun()
+{
+    listRun.reset();
+    if (copy >= 0)
         close(copy);
-        return true;
+}
+
+void CPgnExtractRun::Start(const std::string& text, const std::string& textName, size_t onePassGames)
+{
+    name = textName;
+    expected = onePassGames;
+    tool = FindPgnExtract();
+    if (tool.empty()) {
+        startError = "pgn-extract is not installed (Debian package pgn-extract)";
+        return;
     }
-    ToolResult all;
-    ToolResult legal;
+    copy = PrivateCopy(text, startError);
+    if (copy < 0 || expected == 0)
+        return;
+    listRun = std::make_unique<CPgnExtractChild>();
+    std::string ignored;  // a list's run that cannot start leaves the batch to the full reading
+    if (!listRun->Start(ListArguments(tool, CopyName()), ignored))
+        listRun.reset();
+}
+
+std::string CPgnExtractRun::CopyName() const
+{
+    return "/dev/fd/" + std::to_string(copy);
+}
+
+bool CPgnExtractRun::Finish(std::vector<PgnGame>& games, std::string& error)
+{
+    if (!startError.empty()) {
+        error = startError;
+        return false;
+    }
+    if (listRun) {
+        PgnExtractOutput run;
+        std::string ignored;
+        const bool ran = listRun->Finish(run, ignored);
+        listRun.reset();
+        if (ran && ParseListRun(run, expected, games))
+            return true;
+    }
+    const std::string copyName = CopyName();
+    PgnExtractOutput all;
+    PgnExtractOutput legal;
     bool ran = RunTool(ExtractArguments(tool, copyName, true), all, error) &&
                RunTool(ExtractArguments(tool, copyName, false), legal, error);
     // A game whose illegal move lies in a variation keeps its main line, read once more without variations.
-    ToolResult mainAll;
-    ToolResult mainLegal;
+    PgnExtractOutput mainAll;
+    PgnExtractOutput mainLegal;
     const bool mainLinesWanted = ran && FailsInAVariation(all.out);
     if (mainLinesWanted)
         ran = RunTool(ExtractArguments(tool, copyName, true, true), mainAll, error) &&
               RunTool(ExtractArguments(tool, copyName, false, true), mainLegal, error);
-    close(copy);
     if (!ran)
         return false;
     if (all.status != 0 || legal.status != 0) {
@@ -193,6 +265,14 @@ bool ExtractPgnGames(const std::string& text, const std::string& name, std::vect
     const MainLineRuns mainLines{mainAll.out, mainLegal.out};
     games = ParseExtractOutput(all.out, all.err, legal.out, mainLinesWanted ? &mainLines : nullptr);
     return true;
+}
+
+bool ExtractPgnGames(const std::string& text, const std::string& name, std::vector<PgnGame>& games,
+                     std::string& error, size_t onePassGames)
+{
+    CPgnExtractRun run;
+    run.Start(text, name, onePassGames);
+    return run.Finish(games, error);
 }
 
 bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::string& error)

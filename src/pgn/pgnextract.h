@@ -5,8 +5,11 @@
 #include "pgn/game.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CPgnExtractChild;
 
 // Reads every game of the file, in file order, illegal ones included (cut before the bad move; their
 // plies carry no standard notation). Returns false with a one-line reason in `error` when pgn-extract
@@ -19,3 +22,27 @@ bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::str
 // one run, so the plies carry the coordinate moves in place of standard notation: enough for a list.
 bool ExtractPgnGames(const std::string& text, const std::string& name, std::vector<PgnGame>& games,
                      std::string& error, size_t onePassGames = 0);
+
+// ExtractPgnGames in two halves, so that pgn-extract reads one batch of games while the caller parses the
+// one before: Start hands pgn-extract the text (the list's run, with `onePassGames`) and returns at once;
+// Finish waits for it and reads the games as ExtractPgnGames does. A run not finished ends with the object.
+class CPgnExtractRun {
+public:
+    CPgnExtractRun();
+    CPgnExtractRun(const CPgnExtractRun&) = delete;
+    CPgnExtractRun& operator=(const CPgnExtractRun&) = delete;
+    ~CPgnExtractRun();
+
+    void Start(const std::string& text, const std::string& textName, size_t onePassGames = 0);
+    bool Finish(std::vector<PgnGame>& games, std::string& error);
+
+private:
+    std::string CopyName() const;  // the private copy's name for pgn-extract
+
+    std::string name;
+    std::string tool;
+    size_t expected = 0;
+    int copy = -1;           // the text, in a file of its own
+    std::string startError;  // why pgn-extract cannot read the text, said by Finish
+    std::unique_ptr<CPgnExtractChild> listRun;
+};
