@@ -6,6 +6,7 @@
 #include "app/chessscene.h"
 #include "app/glwindow.h"
 #include "app/startup.h"
+#include "app/windowtitle.h"
 #include "pgn/gameindex.h"
 #include "pgn/planwriter.h"
 #include "model/imagedecoder.h"
@@ -289,6 +290,7 @@ int main(int argc, char** argv)
     if (start.game) {
         CViewer* viewer = new CViewer(*scene, std::move(*start.game), start.plan, start.settings);
         viewer->SetGameFile(start.file.get(), start.number);
+        viewer->SetTitleSink(SetWindowTitle);
         if (!start.follow.empty()) {
             CFollower* follower = new CFollower(start.follow, start.choice, start.interval);
             follower->Start();

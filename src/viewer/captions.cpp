@@ -202,6 +202,8 @@ long CCaptions::RunningClockText() const
 std::string CCaptions::StateLine() const
 {
     std::string line = followState;
+    if (!notice.empty())
+        line += (line.empty() ? "" : ", ") + notice;
     if (replay.Over()) {
         const std::string result = replay.Game().Tag("Result");
         line += (line.empty() ? "" : ", ") + (result.empty() || result == "*" ? "" : result + ": ") +
@@ -236,8 +238,9 @@ const std::vector<std::string>& CCaptions::KeyLines()
         "M  board marks on/off   F  frame rate",
         "L  move list on/off   click a move  go there   wheel over it  scroll",
         "G  go to a move: G 23 Enter (23... or 23b: Black's move)",
-        "C  print the position (FEN)   E  engine analysis on/off",
-        "N / P  next / previous game of the file",
+        "C  copy the position (FEN)   Shift+C  copy the game (PGN)",
+        "O or Ctrl+O  open a PGN file   Ctrl+V  paste a game or FEN",
+        "E  engine analysis on/off   N / P  next / previous game",
         "H or F1  this list   F2  full screen   ESC  quit",
     };
     return lines;

@@ -33,6 +33,9 @@ public:
     bool showPlayback = true;
     // A followed game's state ("live, last move 12 s ago"), first on the state line; Refresh after a change.
     std::string followState;
+    // A short notice of the viewer's own ("position copied", why a file did not open), after the follow
+    // state; Refresh after a change.
+    std::string notice;
     // The engine's analysis (E): its line under the state line ("Stockfish 15.1, depth 20: +0.31   1. e4 e5"),
     // or why there is none; its figure and White's share of the bar, in place of the file's [%eval] while
     // the figure is not empty. Refresh after a change.

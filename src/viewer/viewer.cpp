@@ -31,6 +31,9 @@ constexpr float kMaxDistance = 40.0f;
 constexpr int kWheelUp = 3;
 constexpr int kWheelDown = 4;
 constexpr unsigned char kEscape = 27;
+// What the toolkit gives for Ctrl+O and Ctrl+V: the letters' control characters.
+constexpr unsigned char kControlO = 15;
+constexpr unsigned char kControlV = 22;
 
 }  // namespace
 
@@ -201,6 +204,7 @@ void CViewer::LineChanged(size_t ply)
     marks.Rebuild();
     captions.Refresh();
     moveList.Refresh();
+    UpdateTitle();
 }
 
 void CViewer::Update(float fps)
@@ -213,6 +217,7 @@ void CViewer::Update(float fps)
     moveEntry.Update(fps);
     if (engine)
         PollEngine();
+    PollDesktop();
 }
 
 void CViewer::StartEngine()
@@ -350,8 +355,12 @@ void CViewer::OnKey(unsigned char key)
     case 'F': scene.showReadout = !scene.showReadout; break;
     case 'h':
     case 'H': captions.showKeys = !captions.showKeys; break;
-    case 'c':
-    case 'C': PrintPosition(); break;
+    case 'c': CopyPosition(); break;
+    case 'C': CopyGame(); break;
+    case 'o':
+    case 'O':
+    case kControlO: OpenChosenFile(); break;
+    case kControlV: desktop.Paste(); break;
     case 'w':
     case 'W': ShowView(SetView::White); break;
     case 'b':

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "viewer/captions.h"
+#include "viewer/desktopactions.h"
 #include "viewer/engine.h"
 #include "viewer/follower.h"
 #include "viewer/moveentry.h"
@@ -11,6 +12,7 @@
 #include "viewer/replay.h"
 #include "viewer/views.h"
 
+#include <functional>
 #include <memory>
 
 class CChessScene;
@@ -59,6 +61,9 @@ public:
     // new moves (End catches up); a change in the past shows the corrected game at the same ply. The
     // follower, started by the caller, stays the caller's.
     void Follow(CFollower* gameFollower);
+    // Where the window's title goes ("Quillmoor — White – Black (Event)"): called now and whenever another
+    // game shows.
+    void SetTitleSink(std::function<void(const std::string&)> sink);
 
     // The camera's swing to a set view, if one is under way, then the replay's frame.
     void Update(float fps);
@@ -108,6 +113,15 @@ private:
     void PollFollower();
     void TakeFollowedGame();
     void UpdateFollowState();
+    // The desktop's side (viewerdesktop.cpp): O's chooser, C's and Shift+C's copies, Ctrl+V's paste, what
+    // they bring back each frame, the notices they leave for two seconds and the window's title.
+    void OpenChosenFile();
+    void CopyPosition();
+    void CopyGame();
+    void PollDesktop();
+    void TakeDesktopResult(DesktopResult& result);
+    void ShowNotice(const std::string& text, bool failed);
+    void UpdateTitle();
 
     CChessScene& scene;
     float turnSpeed;  // the camera's own yaw speed, restored when R turns it back on
@@ -139,6 +153,11 @@ private:
     // QUILLMOOR_ENGINE_TRACE set: each answer shown is written on standard output with the board's FEN,
     // for the tests.
     bool engineTrace = false;
+    CDesktopActions desktop;
+    std::unique_ptr<CPgnFile> openedFile;  // the file opened or pasted in the window, which N and P walk
+    std::chrono::steady_clock::time_point noticeUntil;
+    std::function<void(const std::string&)> titleSink;
+    std::string title;
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;
