@@ -19,9 +19,11 @@ BUILD_PACKAGES=(
 # Running: the software OpenGL driver, the captions' font, pgn-extract for quillmoor-pgn, GNU parallel
 # for quillmoor-record --all, and what `make run` uses on a machine without a desktop (a virtual X
 # server, the window lookup, the screenshot).
+# The viewer's file chooser (O) and clipboard (C, Shift+C, Ctrl+V) run zenity and xclip.
 RUN_PACKAGES=(
   libgl1-mesa-dri fonts-dejavu-core pgn-extract parallel
   xvfb x11-utils xdotool imagemagick
+  zenity xclip
 )
 # The tests: GoogleTest, the recorder's ffmpeg, the trace and model-reading tools the tests compare
 # against, the linters of the installed manual pages and menu entry, and gio to launch the entry.

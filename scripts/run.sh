@@ -36,7 +36,7 @@ echo "No display: replaying under a virtual X server for $seconds seconds."
 program=$!
 sleep "$seconds"
 import -window root "$shot"
-window=$(xdotool search --name '^Quillmoor$' | head -1 || true)
+window=$(xdotool search --name '^Quillmoor( |$)' | head -1 || true)
 if [ -n "$window" ]; then xdotool windowfocus "$window" key Escape; else kill $program 2>/dev/null || true; fi
 wait $program || true
 echo "Screenshot: $shot"
