@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc)
 # The installed program looks for its data under the prefix it was built for.
 PREFIX ?= /usr/local
 
-.PHONY: deps build run test bench test-asan gl-check fuzz install install-check format format-check clean
+.PHONY: deps build run test bench test-asan gl-check fuzz install install-check deb deb-check format format-check clean
 
 deps:
 	./scripts/install-deps.sh run
@@ -65,6 +65,17 @@ test-asan:
 gl-check: deps
 	cmake -S . -B build-glcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_GL_CHECKS=ON $(CMAKE_FLAGS)
 	cmake --build build-glcheck -j$(JOBS)
+
+# The Debian package: built from a copy of the sources with its tests (DEB_BUILD_OPTIONS=nocheck: without),
+# checked by lintian, left in build-deb/. `deb-check` installs it with apt, runs it and purges it again
+# (it changes the running system: for CI and throw-away machines).
+deb:
+	./scripts/install-deps.sh deb
+	./scripts/build-deb.sh build-deb
+
+deb-check:
+	./scripts/install-deps.sh deb
+	./scripts/deb-check.sh build-deb
 
 # Built only; scripts/fuzz.sh runs a target (see docs/robustness.md).
 fuzz:

@@ -23,7 +23,8 @@ cmake --install "$build" >/dev/null
 
 for file in "${programs[@]/#/bin/}" share/quillmoor/vertex.txt share/quillmoor/fragment.txt \
     share/quillmoor/default-game.pgn share/quillmoor/gameplan.txt share/applications/quillmoor.desktop \
-    share/icons/hicolor/scalable/apps/quillmoor.svg "${pages[@]/#/share/man/}"; do
+    share/icons/hicolor/scalable/apps/quillmoor.svg share/metainfo/io.github.quillmoor.quillmoor.metainfo.xml \
+    "${pages[@]/#/share/man/}"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 models=$(find "$prefix/share/quillmoor/models" -name '*.3ds' | wc -l)
@@ -49,6 +50,8 @@ done
 
 entry=$prefix/share/applications/quillmoor.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate"
+appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/io.github.quillmoor.quillmoor.metainfo.xml" \
+  >/dev/null || fail "appstreamcli validate"
 # The entry launched as a desktop launches it, with a stand-in viewer that notes what it was given: a
 # file opened with it, or the installed default game from the menu.
 rm -rf "$build/stand-in" && mkdir "$build/stand-in"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, by group; each group includes `run`.
-# Usage: install-deps.sh [run|test|bench|fuzz|memcheck|format|all ...] (default: all)
+# Usage: install-deps.sh [run|test|bench|fuzz|memcheck|format|deb|all ...] (default: all)
 #   run       building and running the program (`make run`, `make install`)
 #   test      the tests and the install check (`make test`, `make test-asan`, `make install-check`)
 #   bench     the benchmarks (`make bench`)
 #   fuzz      the libFuzzer targets (`make fuzz`)
 #   memcheck  scripts/memcheck.sh
 #   format    the formatting check (`make format-check`, `make format`)
+#   deb       the Debian package, its lintian check and its install check (`make deb`, `make deb-check`)
 # Idempotent and quick when everything is present: apt-get runs only for missing packages.
 set -euo pipefail
 
@@ -26,17 +27,20 @@ RUN_PACKAGES=(
   zenity xclip
 )
 # The tests: GoogleTest, the recorder's ffmpeg, the trace and model-reading tools the tests compare
-# against, the linters of the installed manual pages and menu entry, and gio to launch the entry.
+# against, the linters of the installed manual pages, menu entry and AppStream entry, and gio to launch
+# the entry.
 TEST_PACKAGES=(
   libgtest-dev
   ffmpeg apitrace assimp-utils assimp-testmodels
-  man-db mandoc desktop-file-utils libglib2.0-bin
+  man-db mandoc desktop-file-utils libglib2.0-bin appstream
   stockfish
 )
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 MEMCHECK_PACKAGES=(valgrind)
 FORMAT_PACKAGES=(clang-format)
+# The package's build tools and checks; its build dependencies come from debian/control (apt-get build-dep).
+DEB_PACKAGES=(debhelper dpkg-dev fakeroot lintian appstream xvfb xauth xdotool libglib2.0-bin man-db)
 
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(all)
@@ -49,8 +53,9 @@ for group in "${groups[@]}"; do
     fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
     memcheck) wanted+=("${MEMCHECK_PACKAGES[@]}") ;;
     format) wanted+=("${FORMAT_PACKAGES[@]}") ;;
-    all) wanted+=("${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${MEMCHECK_PACKAGES[@]}" "${FORMAT_PACKAGES[@]}") ;;
-    *) echo "install-deps.sh: unknown group $group (run, test, bench, fuzz, memcheck, format, all)" >&2; exit 2 ;;
+    deb) wanted+=("${DEB_PACKAGES[@]}") ;;
+    all) wanted+=("${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${MEMCHECK_PACKAGES[@]}" "${FORMAT_PACKAGES[@]}" "${DEB_PACKAGES[@]}") ;;
+    *) echo "install-deps.sh: unknown group $group (run, test, bench, fuzz, memcheck, format, deb, all)" >&2; exit 2 ;;
   esac
 done
 
