@@ -11,6 +11,7 @@
 #include "model/modelloader.h"
 #include "pgn/pgnextract.h"
 #include "pgn/planwriter.h"
+#include "platform/spawn.h"
 #include "platform/standardstreams.h"
 #include "support/glcontext.h"
 #include "support/playbackboard.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -406,6 +408,116 @@ void BM_ViewerFrame(benchmark::State& state)
     TimeFrames(state, overlay.label, Frame);
 }
 
+// The recorder against the viewer, side by side in one run at one size: the default game at speed 16 drawn
+// here by the viewer as quillmoor-record shows it (captions, marks and move list, no read-out; update,
+// draw and swap, as the viewer's own frame loop), then recorded by the real quillmoor-record into an MP4
+// and into PNG frames in the same window size, then drawn here again. The recorder's figure is its own
+// (--verbose): its frames from the first one drawn to the output in place. The load average goes with each.
+constexpr float kRecordSpeed = 16.0f;
+constexpr float kRecordFps = 30.0f;
+
+// Frames a second of the viewer over `frames` frames of the default game from its start.
+double ViewerRate(long frames)
+{
+    static PgnGame game;
+    static std::vector<PlyPlan> plan;
+    std::vector<PgnGame> games;
+    std::string error;
+    if (!ReadPgnGames(QUILLMOOR_DEFAULT_GAME, games, error) || games.empty() || !PlanGame(games[0], plan, error))
+        return 0.0;
+    game = games[0];
+    ViewerSettings settings;
+    settings.speed = kRecordSpeed;
+    // Each run a viewer of its own from the game's start, held where the leak checker looks.
+    static std::vector<CViewer*> viewers;
+    viewers.push_back(new CViewer(*hub, game, plan, settings));
+    UseViewer(viewers.back());
+    hub->showReadout = false;
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        DrawFrame();
+    const Clock::time_point start = Clock::now();
+    for (long frame = 0; frame < frames; ++frame) {
+        AdvanceFrame(kRecordFps);
+        DrawFrame();
+        glutSwapBuffers();
+        glutMainLoopEvent();
+    }
+    const double rate = double(frames) / SecondsSince(start);
+    hub->showReadout = true;
+    return rate;
+}
+
+double LoadAverage()
+{
+    double load[1] = {-1.0};
+    getloadavg(load, 1);
+    return load[0];
+}
+
+// Runs the recorder; its frames and frames a second from its --verbose line, 0 when it failed.
+double RecorderRate(const std::vector<std::string>& output, const std::string& size, long& frames)
+{
+    std::vector<std::string> argv = {
+        QUILLMOOR_RECORD_BINARY, "--verbose", "--overwrite", "--workdir", ".", "--size", size, "--speed", "16",
+        QUILLMOOR_DEFAULT_GAME};
+    argv.insert(argv.end(), output.begin(), output.end());
+    const ProcessResult result = RunProcess(argv, ".", {}, 1200);
+    std::istringstream lines(result.out);
+    std::string line;
+    double seconds = 0.0, rate = 0.0;
+    while (std::getline(lines, line))
+        if (std::sscanf(line.c_str(), "quillmoor-record: %ld frames in %lf s, %lf", &frames, &seconds, &rate) == 3)
+            return rate;
+    std::fprintf(stderr, "quillmoor-bench: the recorder failed: %s\n", result.err.c_str());
+    frames = 0;
+    return 0.0;
+}
+
+void BM_RecorderAgainstViewer(benchmark::State& state)
+{
+    const int width = int(state.range(0)), height = int(state.range(1));
+    const std::string size = SizeName(width, height);
+    char folder[] = "/tmp/quillmoor-bench-record-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    ResizeWindow(width, height);
+    for (auto _ : state) {
+        long frames = 0;
+        const double loadMp4 = LoadAverage();
+        const double mp4 = RecorderRate({std::string(folder) + "/replay.mp4"}, size, frames);
+        const double loadViewer = LoadAverage();
+        const double viewerFirst = frames > 0 ? ViewerRate(frames) : 0.0;
+        const double loadPng = LoadAverage();
+        const double png = RecorderRate({"--png", std::string(folder) + "/frames"}, size, frames);
+        const double viewerSecond = frames > 0 ? ViewerRate(frames) : 0.0;
+        const double viewer = (viewerFirst + viewerSecond) / 2.0;
+        state.SetIterationTime(frames / std::max(mp4, 1e-9));
+        const std::string label = "recorder " + size + ": ";
+        table[label + "viewer fps (two runs' mean)"] = viewer;
+        table[label + "viewer fps, first run"] = viewerFirst;
+        table[label + "viewer fps, second run"] = viewerSecond;
+        table[label + "mp4 fps"] = mp4;
+        table[label + "png fps"] = png;
+        table[label + "mp4 / viewer (%)"] = viewer > 0.0 ? mp4 / viewer * 100.0 : 0.0;
+        table[label + "png / viewer (%)"] = viewer > 0.0 ? png / viewer * 100.0 : 0.0;
+        table[label + "load average at the mp4 run"] = loadMp4;
+        table[label + "load average at the viewer's first run"] = loadViewer;
+        table[label + "load average at the png run"] = loadPng;
+        state.counters["frames"] = double(frames);
+        state.counters["viewer fps"] = viewer;
+        state.counters["mp4 fps"] = mp4;
+        state.counters["png fps"] = png;
+        state.counters["mp4 %"] = viewer > 0.0 ? mp4 / viewer * 100.0 : 0.0;
+        state.counters["png %"] = viewer > 0.0 ? png / viewer * 100.0 : 0.0;
+        state.counters["load mp4"] = loadMp4;
+        state.counters["load viewer"] = loadViewer;
+        state.counters["load png"] = loadPng;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // One overlay and none in turns, a frame each: on a machine shared with other work both see the same
 // load, so their difference holds where the separate runs above drift by more than it. The overlay's
 // share of the bare frame in percent, wall and CPU time.
@@ -440,6 +552,60 @@ void BM_ViewerOverlayInTurns(benchmark::State& state)
     table["share in turns, cpu: " + label + " (%)"] = (cpu[1] / cpu[0] - 1.0) * 100.0;
     state.counters["share %"] = (wall[1] / wall[0] - 1.0) * 100.0;
     state.counters["cpu share %"] = (cpu[1] / cpu[0] - 1.0) * 100.0;
+}
+
+// The engine's cost to the viewer's frame rate, side by side in one run: the viewer at the default game's
+// end with what it shows by default (captions, marks, move list), its frames timed in blocks with the
+// engine off and on by turns (E, as the user switches it: stockfish on one thread less than the cores,
+// thinking about the position shown), so that both see the same load. Each way's frames a second, the
+// rate lost in percent and the load average at the end.
+constexpr int kEngineBlockFrames = 60;
+constexpr double kEngineWarmUpSeconds = 1.0;
+
+void BM_EngineAgainstViewer(benchmark::State& state)
+{
+    CViewer* viewer = ViewerAtTheEnd();
+    if (viewer == nullptr) {
+        state.SkipWithError("no default game");
+        return;
+    }
+    if (FindProgram("stockfish").empty() && access("/usr/games/stockfish", X_OK) != 0) {
+        state.SkipWithError("no stockfish (make test installs it)");
+        return;
+    }
+    ResizeWindow(kWindowWidth, kWindowHeight);
+    ShowOverlay(*viewer, kViewerOverlays[7]);
+    double seconds[2] = {};
+    long frames[2] = {};
+    for (auto _ : state)
+        for (int engineOn = 0; engineOn < 2; ++engineOn) {
+            if (engineOn) {
+                // The engine started and past its first depths, as it is while the user looks on.
+                viewer->OnKey('e');
+                const Clock::time_point warm = Clock::now();
+                while (SecondsSince(warm) < kEngineWarmUpSeconds)
+                    Frame();
+            }
+            const Clock::time_point start = Clock::now();
+            for (int frame = 0; frame < kEngineBlockFrames; ++frame)
+                Frame();
+            seconds[engineOn] += SecondsSince(start);
+            frames[engineOn] += kEngineBlockFrames;
+            if (engineOn)
+                viewer->OnKey('e');
+        }
+    const double off = double(frames[0]) / seconds[0];
+    const double on = double(frames[1]) / seconds[1];
+    double load[1] = {-1.0};
+    getloadavg(load, 1);
+    table["engine: viewer fps, engine off"] = off;
+    table["engine: viewer fps, engine on"] = on;
+    table["engine: frame rate lost (%)"] = (1.0 - on / off) * 100.0;
+    table["engine: load average"] = load[0];
+    state.counters["fps off"] = off;
+    state.counters["fps on"] = on;
+    state.counters["lost %"] = (1.0 - on / off) * 100.0;
+    state.counters["load"] = load[0];
 }
 
 void RegisterAll()
@@ -506,6 +672,18 @@ void RegisterAll()
         ->Iterations(kFrames)
         ->UseRealTime()
         ->Unit(kMillisecond);
+    // The engine off and on by turns, six times each.
+    benchmark::RegisterBenchmark("EngineAgainstViewer", BM_EngineAgainstViewer)
+        ->Iterations(6)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
+    // Last: its viewers replace the one at the end of the game.
+    benchmark::RegisterBenchmark("RecorderAgainstViewer", BM_RecorderAgainstViewer)
+        ->Args({kWindowWidth, kWindowHeight})
+        ->Args({480, 360})
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
 }
 
 // The real program, left running for a while in the runnable folder: its peak resident memory.
