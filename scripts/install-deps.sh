@@ -18,11 +18,11 @@ BUILD_PACKAGES=(
   lib3ds-dev libdevil-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev zlib1g-dev
 )
 # Running: the software OpenGL driver, the captions' font, pgn-extract for quillmoor-pgn, GNU parallel
-# for quillmoor-record --all, and what `make run` uses on a machine without a desktop (a virtual X
-# server, the window lookup, the screenshot).
+# for quillmoor-record --all (and rsync for its --hosts), and what `make run` uses on a machine without a
+# desktop (a virtual X server, the window lookup, the screenshot).
 # The viewer's file chooser (O) and clipboard (C, Shift+C, Ctrl+V) run zenity and xclip.
 RUN_PACKAGES=(
-  libgl1-mesa-dri fonts-dejavu-core pgn-extract parallel
+  libgl1-mesa-dri fonts-dejavu-core pgn-extract parallel rsync
   xvfb x11-utils xdotool imagemagick
   zenity xclip
 )

@@ -450,6 +450,9 @@ int CBatchRun::Run()
         return Fail("ffmpeg is not installed (Debian package ffmpeg)");
     if (!batch.hostsFile.empty() && !IsRegularFile(batch.hostsFile))
         return Fail("cannot read the hosts file " + batch.hostsFile);
+    if (!batch.hostsFile.empty() && FindProgram("rsync").empty())
+        return Fail(
+            "--hosts sends the games and the videos with rsync, which is not installed (Debian package rsync)");
     std::string error;
     if (!ChooseGames(error) || !PrepareFolder(error) || !WriteJobs(error))
         return Fail(error);
