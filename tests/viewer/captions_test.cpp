@@ -305,3 +305,34 @@ TEST(CaptionsTest, ShowTheClocksMarksCommentAndEvaluation)
     EXPECT_EQ(lines[1], "1. e4!      1... e5?      2. Qh5!!");
     EXPECT_TRUE(evalBarDrawn()) << "+1.23 after 1... e5?";
 }
+
+// A recording's captions: without the comment under the moves, and without the pause, the speed and the
+// pace on the state line, which keeps the result.
+TEST(CaptionsTest, LeaveOutTheCommentAndThePlaybackWhenAskedTo)
+{
+    std::vector<PgnGame> games;
+    std::string error;
+    ASSERT_TRUE(ReadPgnGames(QUILLMOOR_FIXTURE_DIR "/pgn/annotated.pgn", games, error)) << error;
+    std::vector<PlyPlan> plan;
+    ASSERT_TRUE(PlanGame(games.front(), plan, error)) << error;
+    PlaybackBoard board{""};
+    std::fclose(board.scene.gamePlan);
+    board.scene.gamePlan = nullptr;
+    CReplay replay(board.scene, games.front(), plan);
+    CCaptions captions(replay);
+    replay.TogglePause();
+    ASSERT_TRUE(replay.SetSpeed(4.0f));
+    replay.GoTo(1);
+    const std::string header = "Annotator, Ann (9:58) - Reader, Rob, Annotated game, 2022.05.01";
+    EXPECT_EQ(captions.ShownLines(1024, 768),
+              (std::vector<std::string>{header, "1. e4!      1... e5?", "Best by test A second comment",
+                                        "paused, speed x4"}));
+    captions.showComments = false;
+    captions.showPlayback = false;
+    EXPECT_EQ(captions.ShownLines(1024, 768), (std::vector<std::string>{header, "1. e4!      1... e5?"}));
+    replay.End();
+    const std::vector<std::string> atTheEnd = captions.ShownLines(1024, 768);
+    ASSERT_FALSE(atTheEnd.empty());
+    EXPECT_EQ(atTheEnd.back().find("speed"), std::string::npos) << atTheEnd.back();
+    EXPECT_EQ(atTheEnd.back().find("paused"), std::string::npos) << atTheEnd.back();
+}

@@ -56,6 +56,10 @@ CGamePacer::CGamePacer(CChessScene& hub, CReplay& gameReplay, const GameStretch&
       plyFrames(moveSeconds > 0.0 ? std::max(1L, std::lround(moveSeconds * framesPerSecond)) : 0)
 {
     replay.GoTo(stretch.firstPly);
+    // The scene's first frame is lit from where the last frame left the light; drawn once here and not
+    // recorded, the still second's frames are all alike.
+    scene.UpdateCameraMatrices();
+    DrawFrame();
     // Stepped, the replay waits after each ply until the next one's frames begin.
     if (plyFrames > 0 && !replay.Paused())
         replay.TogglePause();
