@@ -163,6 +163,36 @@ TEST(RecordBatchTest, AGameThatFailsIsListedAndTheOthersKept)
     ExpectPlayable(dir + "/games/001-Dee_Dan-Eve_Ed.mp4");
 }
 
+// --hosts through parallel's ssh logins: a stand-in for ssh runs the host's side in a folder of its own,
+// with the recorder on its PATH. The game whose players' names hold shell code goes there and back (the
+// PGN file by rsync, the command through the stand-in's shell, the video by rsync) and nothing runs.
+TEST(RecordBatchTest, RecordsOnTheHostsOfTheHostsFile)
+{
+    const ScopedTempDir temp("quillmoor-record-batch-hosts");
+    const std::string& dir = temp.path;
+    const std::string host = dir + "/host";
+    std::filesystem::create_directory(host);
+    const std::string recorderFolder = std::filesystem::path(QUILLMOOR_RECORD_BINARY).parent_path().string();
+    WriteFile(dir + "/ssh", "#!/bin/bash\n"
+                            "while [[ $1 == -* ]]; do case $1 in -l|-o|-p|-i) shift 2;; *) shift;; esac; done\n"
+                            "shift; [[ $1 == -- ]] && shift\n"
+                            "cd '" +
+                                host + "' && PATH='" + recorderFolder + "':$PATH exec bash -c \"$*\"\n");
+    chmod((dir + "/ssh").c_str(), 0755);
+    WriteFile(dir + "/hosts.txt", "elsewhere\n");
+    std::vector<std::string> argv = {QUILLMOOR_RECORD_BINARY};
+    argv.insert(argv.end(), kQuick.begin(), kQuick.end());
+    argv.insert(argv.end(), {"--games=2", "--hosts=hosts.txt", kEvent, "event"});
+    const ProcessResult result = RunProcess(argv, dir, {"DISPLAY=", "PARALLEL_SSH=" + dir + "/ssh"}, 300);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(Videos(dir + "/event"), std::vector<std::string>{kEventVideos[1]});
+    ExpectPlayable(dir + "/event/" + kEventVideos[1]);
+    EXPECT_NE(result.out.find("quillmoor-record: wrote "), std::string::npos) << result.out;
+    // The host keeps nothing of the batch.
+    EXPECT_EQ(Shell("ls -A " + host), "");
+    EXPECT_EQ(Shell("find " + dir + " -name 'pwned*' | wc -l"), "0");
+}
+
 struct BatchRefusal {
     const char* name;
     std::vector<std::string> args;
