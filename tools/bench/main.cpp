@@ -408,7 +408,8 @@ void BM_ViewerFrame(benchmark::State& state)
     TimeFrames(state, overlay.label, Frame);
 }
 
-// The recorder against the viewer, side by side in one run at one size: the default game at speed 16 drawn
+// The recorder against the viewer, side by side in one run at one size: the default game's first ten moves
+// at speed 16 (with the recorder's still second before them and two after: about 170 frames) drawn
 // here by the viewer as quillmoor-record shows it (captions, marks and move list, no read-out; update,
 // draw and swap, as the viewer's own frame loop), then recorded by the real quillmoor-record into an MP4
 // and into PNG frames in the same window size, then drawn here again. The recorder's figure is its own
@@ -457,16 +458,17 @@ double LoadAverage()
 // Runs the recorder; its frames and frames a second from its --verbose line, 0 when it failed.
 double RecorderRate(const std::vector<std::string>& output, const std::string& size, long& frames)
 {
-    std::vector<std::string> argv = {
-        QUILLMOOR_RECORD_BINARY, "--verbose", "--overwrite", "--workdir", ".", "--size", size, "--speed", "16",
-        QUILLMOOR_DEFAULT_GAME};
+    std::vector<std::string> argv = {QUILLMOOR_RECORD_BINARY, "--verbose",           "--overwrite",
+                                     "--workdir=.",           "--speed=16",          "--to=10",
+                                     "--size=" + size,        QUILLMOOR_DEFAULT_GAME};
     argv.insert(argv.end(), output.begin(), output.end());
     const ProcessResult result = RunProcess(argv, ".", {}, 1200);
-    std::istringstream lines(result.out);
-    std::string line;
+    // The scene's set-up report before it may not end in a line break.
     double seconds = 0.0, rate = 0.0;
-    while (std::getline(lines, line))
-        if (std::sscanf(line.c_str(), "quillmoor-record: %ld frames in %lf s, %lf", &frames, &seconds, &rate) == 3)
+    for (size_t at = result.out.find("quillmoor-record: "); at != std::string::npos;
+         at = result.out.find("quillmoor-record: ", at + 1))
+        if (std::sscanf(result.out.c_str() + at, "quillmoor-record: %ld frames in %lf s, %lf", &frames, &seconds,
+                        &rate) == 3)
             return rate;
     std::fprintf(stderr, "quillmoor-bench: the recorder failed: %s\n", result.err.c_str());
     frames = 0;
