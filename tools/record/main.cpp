@@ -90,6 +90,7 @@ const ProgramHelp kHelp = {
     "      --hosts=FILE     a batch across machines: parallel's ssh logins, one a line (\":\" is this\n"
     "                       one); each host has quillmoor installed\n"
     "  -v, --verbose        also print the scene's set-up report (shader sources, build results, textures)\n"
+    "                       and the recording's frames per second\n"
     "  -h, --help           this help\n"
     "  -V, --version        the version\n"
     "Without a display it starts its own Xvfb.\n",
