@@ -44,12 +44,11 @@ std::string PgnGame::MoveNumber(size_t ply) const
 
 size_t PgnGame::MoveCount() const
 {
-    if (plies.empty())
+    const size_t count = plies.empty() ? listedPlies : plies.size();
+    if (count == 0)
         return 0;
-    CPgnBoard start;
-    start.SetFen(StartFen());
     // The last ply's half-move, counted from White's move of the first number.
-    const size_t lastHalfMove = plies.size() - 1 + (start.WhiteFirst() ? 0 : 1);
+    const size_t lastHalfMove = count - 1 + (WhitePlays(0) ? 0 : 1);
     return lastHalfMove / 2 + 1;
 }
 

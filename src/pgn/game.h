@@ -75,6 +75,8 @@ using PgnLinePath = std::vector<PgnBranch>;
 struct PgnGame {
     std::vector<std::pair<std::string, std::string>> tags;  // in pgn-extract's order
     std::vector<PgnPly> plies;
+    // A game read for a list has no plies, only their number here (0 for a game read whole).
+    size_t listedPlies = 0;
     bool legal = true;
     // For an illegal game: the move pgn-extract could not make, as in "9. cxb7" when it said so.
     std::string failedMove;

@@ -64,8 +64,8 @@ public:
     // when there is no such game or pgn-extract cannot be run.
     bool ReadGame(size_t number, PgnGame& game, std::string& error);
     // Games first .. first + count - 1 (fewer at the file's end) in one run of pgn-extract where it can.
-    // With `forList`, a batch that pgn-extract reads without a word is read once, so the plies carry no
-    // standard notation: enough for a list.
+    // With `forList`, a batch that pgn-extract reads without a word is read once, without its moves: its
+    // games have their tags and the number of their plies (PgnGame::listedPlies), enough for a list.
     bool ReadGames(size_t first, size_t count, std::vector<PgnGame>& games, std::string& error,
                    bool forList = false);
 

@@ -111,7 +111,7 @@ std::vector<std::string> ListArguments(const std::string& tool, const std::strin
 }
 
 // The games of a list's run: when pgn-extract read `expected` games without a word, all of them can be
-// played. Only the tag lines are parsed, and the model gets as many empty plies as PlyCount says. False
+// played. Only the tag lines are parsed; PlyCount gives the number of plies, and the model no plies. False
 // when pgn-extract said anything, or read another number of games.
 bool ParseListRun(const PgnExtractOutput& run, size_t expected, std::vector<PgnGame>& games)
 {
@@ -133,7 +133,7 @@ bool ParseListRun(const PgnExtractOutput& run, size_t expected, std::vector<PgnG
                          [](const std::pair<std::string, std::string>& tag) { return tag.first == "PlyCount"; });
         if (plyCount == game.tags.end())
             return false;
-        game.plies.resize(static_cast<size_t>(std::strtoul(plyCount->second.c_str(), nullptr, 10)));
+        game.listedPlies = static_cast<size_t>(std::strtoul(plyCount->second.c_str(), nullptr, 10));
         game.tags.erase(plyCount);
         game.legal = true;  // pgn-extract's silence says so
         game.failedMove.clear();

@@ -19,7 +19,8 @@ bool ReadPgnGames(const std::string& path, std::vector<PgnGame>& games, std::str
 
 // The games of `text`, PGN text from the file `name` (named in messages), read as ReadPgnGames reads a file.
 // With `onePassGames`, text that pgn-extract reads into that many games without a word about any is read in
-// one run, so the plies carry the coordinate moves in place of standard notation: enough for a list.
+// one run without its moves: the games have their tags and the number of their plies (listedPlies), enough
+// for a list.
 bool ExtractPgnGames(const std::string& text, const std::string& name, std::vector<PgnGame>& games,
                      std::string& error, size_t onePassGames = 0);
 
