@@ -4,6 +4,7 @@
 // answer carries the number of its position, so the viewer shows none that is not for the board.
 #include "viewer/engine.h"
 
+#include "platform/printable.h"
 #include "platform/spawn.h"
 #include "viewer/annotations.h"
 
@@ -60,14 +61,10 @@ bool SameName(const std::string& a, const std::string& b)
            });
 }
 
-// A line quoted in a message: its start, control characters as '?'.
+// A line quoted in a message: its start, made printable.
 std::string Quoted(const std::string& line)
 {
-    std::string text = line.substr(0, kQuotedText);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return "'" + text + (line.size() > kQuotedText ? "...'" : "'");
+    return "'" + PrintableText(line.substr(0, kQuotedText)) + (line.size() > kQuotedText ? "...'" : "'");
 }
 
 // The fields of an info line; false when one of them is malformed.
@@ -276,6 +273,7 @@ void CEngine::PostStatus(EngineStatus::State state, const std::string& problem)
     newestStatus.state = state;
     newestStatus.name = name;
     newestStatus.problem = problem;
+    newestStatus.pid = childPid.load();
     statusChanged = true;
 }
 

@@ -63,6 +63,7 @@ struct EngineStatus {
     State state = State::kStarting;
     std::string name;     // "Stockfish 15.1" once the engine said it
     std::string problem;  // why it failed, one line
+    pid_t pid = -1;       // the engine's process while it runs
 };
 
 // "position fen FEN moves e2e4 e7e5 ...": the start position and the line's first `plies` moves, as

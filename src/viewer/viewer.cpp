@@ -250,11 +250,13 @@ void CViewer::PollEngine()
         engine->Analyse(line, analysedPly, ++positionNumber);
         engineAnswer.position = 0;
         changed = true;
+        if (engineTrace)
+            WriteLineOrDrop("quillmoor", "engine asked " + replay.Fen());
     }
     if (engine->TakeStatus(engineStatus)) {
         changed = true;
-        if (engineTrace && engineStatus.state == EngineStatus::State::kRunning)
-            WriteLineOrDrop("quillmoor", "engine process " + std::to_string(engine->ProcessId()));
+        if (engineTrace && engineStatus.pid > 0)
+            WriteLineOrDrop("quillmoor", "engine process " + std::to_string(engineStatus.pid));
     }
     if (engine->TakeAnswer(arrivedAnswer) && arrivedAnswer.position == positionNumber) {
         std::swap(engineAnswer, arrivedAnswer);
@@ -289,6 +291,8 @@ void CViewer::UpdateEngineCaption()
     else
         text = name + ", depth " + std::to_string(engineAnswer.depth) + ": " + engineAnswer.figure + "   " +
                engineAnswer.line;
+    if (engineTrace && text != captions.engineLine)
+        WriteLineOrDrop("quillmoor", "engine caption: " + text);
     if (engineTrace && text != captions.engineLine)
         WriteLineOrDrop("quillmoor", "engine caption: " + text);
     captions.engineLine = std::move(text);
