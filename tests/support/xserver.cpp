@@ -24,7 +24,7 @@ std::string XServer::WaitForWindow(const std::string& title, int timeoutSeconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::string id = Run("xdotool search --onlyvisible --name '^" + title + "$'");
+        const std::string id = Run("xdotool search --onlyvisible --name '^" + title + "( .*)?$'");
         if (!id.empty())
             return id.substr(0, id.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

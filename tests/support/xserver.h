@@ -17,7 +17,8 @@ public:
     std::string DisplayEnv() const { return "DISPLAY=" + display; }
     // Runs a shell command against this server (xdotool, xwininfo) and returns its trimmed output.
     std::string Run(const std::string& command) const;
-    // Waits up to timeoutSeconds for a window of exactly this title; returns its id or "".
+    // Waits up to timeoutSeconds for a window of this title, or of this title then a space and more (the
+    // viewer's "Quillmoor — White – Black (Event)"); returns its id or "".
     std::string WaitForWindow(const std::string& title, int timeoutSeconds = 30) const;
 
 private:
