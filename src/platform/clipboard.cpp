@@ -22,20 +22,6 @@ bool MakePipe(int ends[2], std::string& error)
     return false;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool HaveXclip(std::string& error)
 {
     if (!FindProgram("xclip").empty())
@@ -73,7 +59,7 @@ bool CopyToClipboard(const std::string& text, std::string& error)
         return false;
     }
     // A writer to an xclip that ended early gets EPIPE, not the signal: the program ignores SIGPIPE.
-    const bool written = WriteAll(input[1], text);
+    const bool written = WriteWhole(input[1], text);
     close(input[1]);
     const int status = WaitForProgram(pid);
     if (!written || status != 0) {

@@ -112,6 +112,19 @@ int RunProgram(const std::vector<std::string>& argv, const SpawnOptions& options
     return pid < 0 ? -1 : WaitForProgram(pid);
 }
 
+bool WriteWhole(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 std::string FindProgram(const std::string& name)
 {
     if (name.empty() || name.find('/') != std::string::npos)

@@ -33,6 +33,10 @@ int DecodeWaitStatus(int status);
 // SpawnProgram and WaitForProgram: the child's status as WaitForProgram gives it, -1 when it could not start.
 int RunProgram(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
+// Writes the whole text to the descriptor (a child's pipe, a file), through interrupted writes. False when
+// a write fails, errno set.
+bool WriteWhole(int fd, const std::string& text);
+
 // The full path of an executable regular file called `name` in a folder of PATH (an empty entry is the
 // working folder), or "" when there is none.
 std::string FindProgram(const std::string& name);

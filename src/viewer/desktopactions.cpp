@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/filechooser.h"
 #include "platform/printable.h"
+#include "platform/spawn.h"
 
 #include <unistd.h>
 
@@ -113,20 +114,11 @@ DesktopResult OpenPastedText(const std::string& text)
     const int fd = mkstemp(path.data());  // private to the user: 0600
     if (fd < 0)
         return Failure(std::string("cannot keep the pasted text: ") + std::strerror(errno));
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    const bool written = WriteWhole(fd, text);
     close(fd);
     const std::string name = "the pasted text";
-    DesktopResult result = done == text.size()
-                               ? OpenPgnFile(path, name)
-                               : Failure(std::string("cannot keep the pasted text: ") + std::strerror(errno));
+    DesktopResult result = written ? OpenPgnFile(path, name)
+                                   : Failure(std::string("cannot keep the pasted text: ") + std::strerror(errno));
     unlink(path.c_str());
     if (result.failed && result.notice == "no game in " + name)
         result.notice = "the clipboard holds neither a PGN game nor a FEN";
