@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -53,14 +54,19 @@ PgnGame FirstGame(const std::string& text)
 }
 
 // The viewer on viewer-game.pgn, paused, with a stand-in zenity first on PATH and no session bus (so no
-// portal). The stand-in prints the file `choice` names and ends with the status in `status`.
+// portal). The stand-in prints the file `choice` names and ends with the status in `status`. With `bare`,
+// PATH is the stand-ins' folder alone, without zenity: a machine without the desktop's programs.
 class DesktopSession {
 public:
-    DesktopSession()
+    explicit DesktopSession(bool bare = false)
         : viewer({QUILLMOOR_BINARY, kFixtures + "/viewer-game.pgn"}, folder.path + "/run",
-                 WithCrashTrace({x.DisplayEnv(), "PATH=" + folder.path + "/bin:" + std::getenv("PATH"),
-                                 "DBUS_SESSION_BUS_ADDRESS="}))
+                 WithCrashTrace(
+                     {x.DisplayEnv(),
+                      "PATH=" + folder.path + "/bin" + (bare ? "" : std::string(":") + std::getenv("PATH")),
+                      "DBUS_SESSION_BUS_ADDRESS="}))
     {
+        if (bare)
+            std::remove((folder.path + "/bin/zenity").c_str());
         window = x.WaitForWindow("Quillmoor");
         EXPECT_FALSE(window.empty()) << "no window titled Quillmoor";
         Keys("space");
@@ -189,6 +195,21 @@ TEST(DesktopProgramTest, TheClipboardCarriesPositionsAndGames)
     const ProcessResult result = session.Quit();
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("neither a PGN game nor a FEN"), std::string::npos) << result.err;
+}
+
+// Without zenity or xclip, O and C say which Debian package to install, and the game stays.
+TEST(DesktopProgramTest, WithoutTheDesktopsProgramsACaptionSaysWhatToInstall)
+{
+    DesktopSession session(true);
+    session.Keys("o");
+    const std::string fen = session.FenAfter("Right");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(session.Title(), kViewerGameTitle);
+    const ProcessResult result = session.Quit();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_FALSE(fen.empty());
+    EXPECT_NE(result.err.find("install zenity (Debian package zenity)"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("install xclip (Debian package xclip)"), std::string::npos) << result.err;
 }
 
 }  // namespace
