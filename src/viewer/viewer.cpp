@@ -293,8 +293,6 @@ void CViewer::UpdateEngineCaption()
                engineAnswer.line;
     if (engineTrace && text != captions.engineLine)
         WriteLineOrDrop("quillmoor", "engine caption: " + text);
-    if (engineTrace && text != captions.engineLine)
-        WriteLineOrDrop("quillmoor", "engine caption: " + text);
     captions.engineLine = std::move(text);
     captions.engineFigure = shown ? engineAnswer.figure : "";
     captions.engineShare = engineAnswer.whiteShare;

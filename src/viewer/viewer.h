@@ -61,6 +61,8 @@ public:
     // new moves (End catches up); a change in the past shows the corrected game at the same ply. The
     // follower, started by the caller, stays the caller's.
     void Follow(CFollower* gameFollower);
+    // The followed game's result has arrived: nothing more will come.
+    bool FollowEnded() const { return follower && followStatus.state == FollowStatus::State::kEnded; }
     // Where the window's title goes ("Quillmoor — White – Black (Event)"): called now and whenever another
     // game shows.
     void SetTitleSink(std::function<void(const std::string&)> sink);

@@ -813,7 +813,8 @@ INSTANTIATE_TEST_SUITE_P(
             ""},
 
         // At one frame a second, several plies pass in a frame when the speed asks for it: forty plies take
-        // five seconds at 16 and ten at 8 (and two seconds' tail), and the first estimate says about as much.
+        // five seconds at 16 and ten at 8 (after the first position's still second, and before two seconds'
+        // tail), and the first estimate says about as much.
         Row{"record_speed_at_one_frame_a_second",
             Tool::Pgn,
             [](const std::string& dir) {
@@ -825,7 +826,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"for s in 16 8; do RECORD --size=64x48 --fps=1 --speed=$s --png=out/at$s game.pgn 2>&1 | tr '\\r' "
              "'\\n' | grep -o 'frame 1 of [0-9]*\\|wrote [0-9]* frames'; done"},
             0,
-            "^frame 1 of [6-9]\nwrote 7 frames\nframe 1 of 1[0-4]\nwrote 12 frames\n$",
+            "^frame 1 of [6-9]\nwrote 8 frames\nframe 1 of 1[0-5]\nwrote 13 frames\n$",
             "at16\nat8"},
 
         // A killed recorder's lock file and temporaries go with the next recording into the same folder,

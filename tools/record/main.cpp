@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -46,6 +47,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,7 +57,8 @@ const ProgramHelp kHelp = {
     "usage: quillmoor-record [options] [GAME.pgn] REPLAY.mp4\n"
     "       quillmoor-record [options] [GAME.pgn] --png FOLDER\n"
     "       quillmoor-record [options] GAME.pgn\n"
-    "       quillmoor-record [options] --all|--games=LIST GAMES.pgn FOLDER\n",
+    "       quillmoor-record [options] --all|--games=LIST GAMES.pgn FOLDER\n"
+    "       quillmoor-record [options] --follow=SOURCE REPLAY.mp4\n",
     "Replays a PGN game (or gameplan.txt) at a fixed frame rate until the game is over and --hold seconds\n"
     "have passed, and writes an H.264 MP4 (through ffmpeg; GAME.mp4 in the working folder when only the PGN\n"
     "file is given) or the numbered images FOLDER/frame-000001.png, ...\n"
@@ -89,6 +92,13 @@ const ProgramHelp kHelp = {
     "  -j, --jobs=N         a batch's recorders at once (default: one per two cores; per host)\n"
     "      --hosts=FILE     a batch across machines: parallel's ssh logins, one a line (\":\" is this\n"
     "                       one); each host has quillmoor installed\n"
+    "      --follow=SOURCE  record a game as it is played, in real time, from a PGN file that a broadcast\n"
+    "                       rewrites or an http:// or https:// URL of one, until its result arrives and\n"
+    "                       --hold seconds have passed, or until a stop signal (SIGINT): a complete\n"
+    "                       video either way; the game is --game N, or --white/--black's, or the first\n"
+    "                       without a result\n"
+    "      --white=NAME, --black=NAME  the followed game's players (part of the name, any case)\n"
+    "      --interval=S     seconds between fetches of a URL (default 5, at least 1)\n"
     "  -v, --verbose        also print the scene's set-up report (shader sources, build results, textures)\n"
     "                       and the recording's frames per second\n"
     "  -h, --help           this help\n"
@@ -127,6 +137,12 @@ struct Options {
     bool turn = false;
     bool comments = false;
     bool gameOptions = false;  // any of them given, or --speed
+    bool gameGiven = false;
+    // A game followed as it is played.
+    std::string follow;  // --follow's source, or ""
+    FollowChoice choice;
+    int interval = 5;
+    bool choiceGiven = false;  // --white, --black or --interval
 };
 
 // getopt_long's values for the options without a short form.
@@ -138,7 +154,11 @@ enum LongOnlyOption {
     kHoldOption,
     kViewOption,
     kTurnOption,
-    kCommentsOption
+    kCommentsOption,
+    kFollowOption,
+    kWhiteOption,
+    kBlackOption,
+    kIntervalOption
 };
 
 // The PGN game being recorded; like the hub, it lives until the process ends.
@@ -225,7 +245,11 @@ int ParseOptions(int argc, char** argv, Options& options)
                      {"hold", required_argument, nullptr, kHoldOption},
                      {"view", required_argument, nullptr, kViewOption},
                      {"turn", no_argument, nullptr, kTurnOption},
-                     {"comments", no_argument, nullptr, kCommentsOption}});
+                     {"comments", no_argument, nullptr, kCommentsOption},
+                     {"follow", required_argument, nullptr, kFollowOption},
+                     {"white", required_argument, nullptr, kWhiteOption},
+                     {"black", required_argument, nullptr, kBlackOption},
+                     {"interval", required_argument, nullptr, kIntervalOption}});
     const std::string shortOptions = ShortOptions("s:f:w:p:vg:S:cryj:");
     int opt;
     while ((opt = getopt_long(argc, argv, shortOptions.c_str(), table.data(), nullptr)) != -1) {
@@ -261,7 +285,29 @@ int ParseOptions(int argc, char** argv, Options& options)
         case 'g':
             if (!ParseNumber(optarg, 1, LONG_MAX, options.game))
                 return UsageError(kHelp, "--game needs a game number from 1 up");
+            options.gameGiven = true;
             break;
+        case kFollowOption:
+            if (!*optarg)
+                return UsageError(kHelp, "--follow needs a PGN file or an http:// or https:// URL");
+            options.follow = optarg;
+            break;
+        case kWhiteOption:
+            options.choice.white = optarg;
+            options.choiceGiven = true;
+            break;
+        case kBlackOption:
+            options.choice.black = optarg;
+            options.choiceGiven = true;
+            break;
+        case kIntervalOption: {
+            long seconds = 0;
+            if (!ParseNumber(optarg, 1, 3600, seconds))
+                return UsageError(kHelp, "--interval needs a whole number of seconds from 1 to 3600");
+            options.interval = static_cast<int>(seconds);
+            options.choiceGiven = true;
+            break;
+        }
         case 'S':
             // 32 and 64 are for the game's own time, checked once all options are read.
             if (!ParseSpeed(optarg, options.speed, CReplay::kMaxClockSpeed))
@@ -312,7 +358,14 @@ int ParseOptions(int argc, char** argv, Options& options)
         const std::string problem = TakeBatchOperands(names, options.batch);
         return problem.empty() ? -1 : UsageError(kHelp, problem);
     }
-    if (!names.empty() && IsPgnName(names.front())) {
+    if (options.follow.empty() && options.choiceGiven)
+        return UsageError(kHelp, "--white, --black and --interval are for --follow");
+    if (!options.follow.empty()) {
+        if (!options.from.empty() || !options.to.empty() || options.moveSeconds > 0.0 || options.clockPace)
+            return UsageError(kHelp, "--from, --to, --move-seconds and --clock are for a PGN file, not --follow");
+        if (options.gameGiven)
+            options.choice.number = static_cast<size_t>(options.game);
+    } else if (!names.empty() && IsPgnName(names.front())) {
         options.pgn = names.front();
         names.erase(names.begin());
         if (names.empty() && options.pngFolder.empty())
@@ -326,7 +379,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         return UsageError(kHelp, "give either an output file or --png FOLDER");
     if (!options.output.empty() && (options.width % 2 != 0 || options.height % 2 != 0))
         return UsageError(kHelp, "an MP4's width and height must be even");
-    if (options.pgn.empty() && options.gameOptions)
+    if (options.pgn.empty() && options.follow.empty() && options.gameOptions)
         return UsageError(kHelp, "--from, --to, --move-seconds, --clock, --view, --turn and --comments are for a "
                                  "PGN game");
     if (options.moveSeconds > 0.0 && options.clockPace)
@@ -498,6 +551,38 @@ bool OpenScene(CChessScene& hub, const Options& options, std::string& error)
     return true;
 }
 
+// The frame just advanced: drawn, queued for reading back and the oldest frame read handed to the output
+// (a frame late, so that the read-back overlaps the next frame's drawing).
+bool RecordFrame(CFrameReader& reader, std::string& error)
+{
+    DrawFrame();
+    reader.Queue();
+    if (reader.Full() && !reader.WriteOldest(output, error))
+        return false;
+    glutSwapBuffers();
+    glutMainLoopEvent();
+    return true;
+}
+
+// The frames still being read back written, and the output made complete; false with the reason.
+bool FinishOutput(CFrameReader& reader, const Options& options, std::string& error)
+{
+    while (reader.Waiting() && error.empty())
+        reader.WriteOldest(output, error);
+    return error.empty() && output.Finish(options.overwrite, error);
+}
+
+void PrintWritten(long frames, const Options& options, const CProgressBar& progress)
+{
+    if (options.verbose)
+        std::printf("quillmoor-record: %ld frames in %.2f s, %.2f frames a second\n", frames,
+                    progress.ElapsedSeconds(), frames / progress.ElapsedSeconds());
+    std::printf(
+        "quillmoor-record: wrote %ld frames, %d x %d at %d fps, to %s\n", frames, options.width, options.height,
+        options.fps,
+        PrintableText(options.output.empty() ? options.pngFolder + "/frame-*.png" : options.output).c_str());
+}
+
 int Record(CGamePacer* pacer, const Options& options)
 {
     const long tailFrames = std::lround(options.holdSeconds * options.fps);
@@ -526,35 +611,70 @@ int Record(CGamePacer* pacer, const Options& options)
             pacer->Advance();
         else
             AdvanceFrame(static_cast<float>(options.fps));
-        DrawFrame();
-        reader.Queue();
-        if (reader.Full() && !reader.WriteOldest(output, error)) {
+        if (!RecordFrame(reader, error)) {
             std::fputc('\n', stderr);
             return Fail(error);
         }
         ++frames;
-        glutSwapBuffers();
-        glutMainLoopEvent();
         if (lastFrame < 0 && (pacer ? pacer->Ended() : scene->IsPlaybackOver())) {
             lastFrame = frames + tailFrames;
             progress.SetTotal(lastFrame);
         }
         progress.Show(frames);
     }
-    while (reader.Waiting() && error.empty())
-        reader.WriteOldest(output, error);
-    if (!error.empty() || !output.Finish(options.overwrite, error)) {
+    if (!FinishOutput(reader, options, error)) {
         std::fputc('\n', stderr);
         return Fail(error);
     }
     progress.Finish(frames);
-    if (options.verbose)
-        std::printf("quillmoor-record: %ld frames in %.2f s, %.2f frames a second\n", frames,
-                    progress.ElapsedSeconds(), frames / progress.ElapsedSeconds());
-    std::printf(
-        "quillmoor-record: wrote %ld frames, %d x %d at %d fps, to %s\n", frames, options.width, options.height,
-        options.fps,
-        PrintableText(options.output.empty() ? options.pngFolder + "/frame-*.png" : options.output).c_str());
+    PrintWritten(frames, options, progress);
+    return 0;
+}
+
+// A game followed as it is played: frames at the video's pace in real time, since the moves come when
+// they are played, until the result has arrived and the last move is shown, then --hold seconds. A stop
+// signal ends it there, with a complete video of what was followed.
+int RecordFollowed(const CViewer& viewer, const Options& options)
+{
+    const long tailFrames = std::lround(options.holdSeconds * options.fps);
+    const int updates = UpdatesPerFrame(options.fps, options.speed);
+    const auto frameTime = std::chrono::duration<double>(1.0 / options.fps);
+    const auto start = std::chrono::steady_clock::now();
+    CFrameReader reader(options.width, options.height);
+    CProgressBar progress(tailFrames);
+    long frames = 0;
+    long lastFrame = -1;  // known once the game is over and shown
+    int stoppedBy = 0;
+    std::string error;
+    std::printf("quillmoor-record: following %s until its result arrives or SIGINT\n",
+                PrintableText(options.follow).c_str());
+    std::fflush(stdout);
+    while ((lastFrame < 0 || frames < lastFrame) && (stoppedBy = StopRequested()) == 0) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  frameTime * static_cast<double>(frames)));
+        for (int update = 0; update < updates; ++update)
+            AdvanceFrame(static_cast<float>(options.fps * updates));
+        if (!RecordFrame(reader, error)) {
+            std::fputc('\n', stderr);
+            return Fail(error);
+        }
+        ++frames;
+        if (lastFrame < 0 && viewer.FollowEnded() && viewer.replay.Over())
+            lastFrame = frames + tailFrames;
+        progress.SetTotal(lastFrame < 0 ? frames + tailFrames : lastFrame);
+        progress.Show(frames);
+    }
+    if (stoppedBy != 0)
+        ForgetStopRequest();
+    if (!FinishOutput(reader, options, error)) {
+        std::fputc('\n', stderr);
+        return Fail(error);
+    }
+    progress.Finish(frames);
+    if (stoppedBy != 0)
+        std::printf("quillmoor-record: stopped by %s; the video holds the game as followed so far\n",
+                    StopSignalName(stoppedBy));
+    PrintWritten(frames, options, progress);
     return 0;
 }
 
@@ -592,7 +712,14 @@ int Run(int argc, char** argv)
     RemoveAbandonedOutputs(outputPath);
     if (!CheckExistingOutput(options, error))
         return Fail(error);
-    if (!options.pgn.empty()) {
+    if (!options.follow.empty()) {
+        // The followed game comes from the follower's thread; the board waits in the start position.
+        if (options.follow.find("://") == std::string::npos)
+            options.follow = Absolute(options.follow);
+        pgnGame = &pgnRead;
+        if (!options.workdirGiven && !FindContentFolder(options.workdir, error))
+            return Fail(error);
+    } else if (!options.pgn.empty()) {
         // The game is read and checked before anything is set up, from the caller's folder.
         CPgnFile file;
         if (!file.Open(options.pgn, error) ||
@@ -608,7 +735,7 @@ int Run(int argc, char** argv)
     }
     if (chdir(options.workdir.c_str()) != 0)
         return Fail("cannot use the folder " + options.workdir + ": " + std::strerror(errno));
-    if (options.pgn.empty() && !CheckContent(options.workdir, error))
+    if (!pgnGame && !CheckContent(options.workdir, error))
         return Fail(error);
 
     const char* display = std::getenv("DISPLAY");
@@ -648,13 +775,23 @@ int Run(int argc, char** argv)
         viewer->captions.showComments = options.comments;
         // Stepped a move at a time, the replay's pause and speed say nothing of the video.
         viewer->captions.showPlayback = options.readout && options.moveSeconds == 0.0;
-        pacer.emplace(hub, viewer->replay, stretch, options.moveSeconds, options.fps,
-                      UpdatesPerFrame(options.fps, settings.speed));
+        if (options.follow.empty())
+            pacer.emplace(hub, viewer->replay, stretch, options.moveSeconds, options.fps,
+                          UpdatesPerFrame(options.fps, settings.speed));
         if (!options.from.empty() || !options.to.empty())
             std::printf("quillmoor-record: %s, from %s\n", StretchText(*pgnGame, stretch).c_str(),
                         viewer->replay.Fen().c_str());
     }
     UseViewer(viewer);
+    // Like the viewer, the follower lives until the process ends; its thread leaves the stop signals to
+    // the frame loop.
+    static CFollower* follower = nullptr;
+    if (!options.follow.empty()) {
+        const StopSignalsBlocked blocked;
+        follower = new CFollower(options.follow, options.choice, options.interval);
+        follower->Start();
+        viewer->Follow(follower);
+    }
 
     // The output is opened only now: a scene that ends the process while loading leaves no file behind.
     // From here a stop signal is answered by the frame loop, which removes what was written.
@@ -664,7 +801,9 @@ int Run(int argc, char** argv)
                             : output.OpenVideo(options.output, options.width, options.height, options.fps, error);
     if (!opened)
         return Fail(error);
-    const int recorded = Record(pacer ? &*pacer : nullptr, options);
+    const int recorded = follower ? RecordFollowed(*viewer, options) : Record(pacer ? &*pacer : nullptr, options);
+    if (follower)
+        follower->Stop();
     outputLock.Release();
     return recorded;
 }

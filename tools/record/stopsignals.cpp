@@ -19,17 +19,6 @@ char pathsToRemove[kMaxPaths][kMaxPath] = {};
 volatile std::sig_atomic_t immediateExit = 1;
 volatile std::sig_atomic_t requested = 0;
 
-const char* SignalName(int signalNumber)
-{
-    switch (signalNumber) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    default: return "a signal";
-    }
-}
-
 void RemoveRegistered()
 {
     for (auto& path : pathsToRemove)
@@ -51,7 +40,7 @@ void OnStop(int signalNumber)
     // Children (ffmpeg, Xvfb) end with us through their parent-death signal.
     RemoveRegistered();
     WriteText("quillmoor-record: stopped by ");
-    WriteText(SignalName(signalNumber));
+    WriteText(StopSignalName(signalNumber));
     WriteText("; nothing was written\n");
     _exit(1);
 }
@@ -110,9 +99,25 @@ int StopRequested()
     return requested;
 }
 
+void ForgetStopRequest()
+{
+    requested = 0;
+}
+
+const char* StopSignalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    default: return "a signal";
+    }
+}
+
 std::string StoppedMessage()
 {
-    return std::string("stopped by ") + SignalName(requested) + "; nothing was written";
+    return std::string("stopped by ") + StopSignalName(requested) + "; nothing was written";
 }
 
 void RemoveAtAbruptExit(const std::string& path)

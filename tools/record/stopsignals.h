@@ -15,6 +15,11 @@ void InstallStopSignals();
 void StopByRequest();
 // The signal that asked to stop, or 0.
 int StopRequested();
+// The request answered otherwise than by stopping (a followed game's video is completed): the output
+// finishes as if none had come, and a further signal asks again.
+void ForgetStopRequest();
+// "SIGTERM" for its number.
+const char* StopSignalName(int signalNumber);
 // "stopped by SIGTERM; nothing was written" for the signal that asked.
 std::string StoppedMessage();
 
