@@ -6,6 +6,7 @@
 #include "pgn/pgnextract.h"
 #include "platform/inputfile.h"
 #include "platform/printable.h"
+#include "platform/spawn.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,19 +96,6 @@ int UnnamedTemporaryFile()
     return fd;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies what `from` gives until its end into a new unnamed file; that file's descriptor, or -1.
 int Spool(int from, const std::string& name, std::string& error)
 {
@@ -127,7 +115,7 @@ int Spool(int from, const std::string& name, std::string& error)
         }
         if (n == 0)
             return to;
-        if (!WriteAll(to, buffer.data(), static_cast<size_t>(n))) {
+        if (!WriteWhole(to, buffer.data(), static_cast<size_t>(n))) {
             error = std::string("cannot copy ") + name + " to a temporary file: " + std::strerror(errno);
             break;
         }

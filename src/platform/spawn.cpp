@@ -112,10 +112,10 @@ int RunProgram(const std::vector<std::string>& argv, const SpawnOptions& options
     return pid < 0 ? -1 : WaitForProgram(pid);
 }
 
-bool WriteWhole(int fd, const std::string& text)
+bool WriteWhole(int fd, const char* data, size_t size)
 {
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -123,6 +123,11 @@ bool WriteWhole(int fd, const std::string& text)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool WriteWhole(int fd, const std::string& text)
+{
+    return WriteWhole(fd, text.data(), text.size());
 }
 
 std::string FindProgram(const std::string& name)

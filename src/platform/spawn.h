@@ -35,6 +35,7 @@ int RunProgram(const std::vector<std::string>& argv, const SpawnOptions& options
 
 // Writes the whole text to the descriptor (a child's pipe, a file), through interrupted writes. False when
 // a write fails, errno set.
+bool WriteWhole(int fd, const char* data, size_t size);
 bool WriteWhole(int fd, const std::string& text);
 
 // The full path of an executable regular file called `name` in a folder of PATH (an empty entry is the

@@ -342,17 +342,7 @@ bool CEngine::Launch()
 
 bool CEngine::Send(const std::string& line)
 {
-    const std::string text = line + "\n";
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(toEngine, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
+    return WriteWhole(toEngine, line + "\n");
 }
 
 int CEngine::ReadLine(std::string& line, int milliseconds)
