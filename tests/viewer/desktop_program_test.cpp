@@ -97,8 +97,21 @@ public:
     void PutOnClipboard(const std::string& text)
     {
         WriteFile(folder.path + "/clip", text);
-        // xclip stays as the selection's owner: its output must not hold the shell's pipe.
-        x.Run("xclip -selection clipboard -i < '" + folder.path + "/clip' > /dev/null");
+        // xclip stays as the selection's owner: its output must not hold the shell's pipe. It takes the
+        // selection only once it has gone to the background, and so may the xclip of the viewer's last C:
+        // the text is put again until it is there and stays there.
+        const auto clipboard = [&] {
+            x.Run("xclip -o -selection clipboard > '" + folder.path + "/clip-now' 2>/dev/null");
+            return ReadFile(folder.path + "/clip-now");
+        };
+        WaitUntil([&] {
+            if (clipboard() != text) {
+                x.Run("xclip -selection clipboard -i < '" + folder.path + "/clip' > /dev/null");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return clipboard() == text;
+        });
     }
     // The chooser's answer for the next O: the path printed and the exit status; true once it ran.
     bool ChooseWithO(const std::string& path, int status)
@@ -183,9 +196,14 @@ TEST(DesktopProgramTest, TheClipboardCarriesPositionsAndGames)
     EXPECT_EQ(session.FenAfter("End"), pastedGame.FenAfter(pastedGame.plies.size()));
 
     const std::string position = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
-    session.PutOnClipboard(position + "\n");
-    session.Keys("ctrl+v");
-    EXPECT_TRUE(WaitUntil([&] { return session.FenAfter("") == position; }));
+    // C, which asks for the FEN, also copies it: a C that comes before the paste has read the clipboard
+    // takes its place, and the paste is made again.
+    EXPECT_TRUE(WaitUntil([&] {
+        session.PutOnClipboard(position + "\n");
+        session.Keys("ctrl+v");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return session.FenAfter("") == position;
+    }));
 
     session.PutOnClipboard("not a game, not a position\n");
     session.Keys("ctrl+v");
