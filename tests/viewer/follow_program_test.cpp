@@ -30,8 +30,9 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 // The follower reads a file within a second of its change; the replay plays a ply in an eighth of a second
-// at x16. This is only how long the test asks before it gives up.
-constexpr auto kFenWait = std::chrono::seconds(8);
+// at x16. This is only how long the test asks before it gives up: long enough for a loaded machine, or a
+// sanitizer build, still reading a response of 64 MB when the next answer is asked for.
+constexpr auto kFenWait = std::chrono::seconds(20);
 
 void Pause(int milliseconds)
 {
