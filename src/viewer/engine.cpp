@@ -320,6 +320,9 @@ bool CEngine::Launch()
     options.ownProcessGroup = true;
     // Whatever ends the viewer (or this thread), the engine goes with it.
     options.parentDeathSignal = SIGKILL;
+    // The engine thinks in the time the drawing leaves: on a machine whose cores also draw the frames
+    // (a software renderer), it must not take their time.
+    options.niceness = 10;
     const pid_t pid = SpawnProgram({path}, options);
     const int spawnError = errno;
     close(input[0]);
