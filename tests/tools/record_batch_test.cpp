@@ -133,6 +133,8 @@ TEST(RecordBatchTest, AStoppedBatchRunAgainRecordsOnlyTheGamesNotFinished)
                   std::string::npos)
             << stopped.err;
         ASSERT_EQ(Videos(folder), std::vector<std::string>{kEventVideos[0]});
+        // The stopped recorder's lock and temporaries are gone by the time the batch ends.
+        EXPECT_EQ(Shell("ls -A '" + folder + "'"), std::string(".quillmoor-record-batch\n") + kEventVideos[0]);
     }
     const std::string firstMtime = Mtime(folder + "/" + kEventVideos[0]);
 
@@ -166,6 +168,7 @@ TEST(RecordBatchTest, AGameThatFailsIsListedAndTheOthersKept)
 // --hosts through parallel's ssh logins: a stand-in for ssh runs the host's side in a folder of its own,
 // with the recorder on its PATH. The game whose players' names hold shell code goes there and back (the
 // PGN file by rsync, the command through the stand-in's shell, the video by rsync) and nothing runs.
+// SHELL is empty, as where a service starts the batch: the hosts' jobs must not depend on it.
 TEST(RecordBatchTest, RecordsOnTheHostsOfTheHostsFile)
 {
     const ScopedTempDir temp("quillmoor-record-batch-hosts");
@@ -183,7 +186,8 @@ TEST(RecordBatchTest, RecordsOnTheHostsOfTheHostsFile)
     std::vector<std::string> argv = {QUILLMOOR_RECORD_BINARY};
     argv.insert(argv.end(), kQuick.begin(), kQuick.end());
     argv.insert(argv.end(), {"--games=2", "--hosts=hosts.txt", kEvent, "event"});
-    const ProcessResult result = RunProcess(argv, dir, {"DISPLAY=", "PARALLEL_SSH=" + dir + "/ssh"}, 300);
+    const ProcessResult result =
+        RunProcess(argv, dir, {"DISPLAY=", "SHELL=", "PARALLEL_SSH=" + dir + "/ssh"}, 300);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(Videos(dir + "/event"), std::vector<std::string>{kEventVideos[1]});
     ExpectPlayable(dir + "/event/" + kEventVideos[1]);
@@ -191,6 +195,27 @@ TEST(RecordBatchTest, RecordsOnTheHostsOfTheHostsFile)
     // The host keeps nothing of the batch.
     EXPECT_EQ(Shell("ls -A " + host), "");
     EXPECT_EQ(Shell("find " + dir + " -name 'pwned*' | wc -l"), "0");
+}
+
+// A host that runs nothing and says all went well: the game is not counted as recorded.
+TEST(RecordBatchTest, AHostsJobWithoutItsVideoIsAFailure)
+{
+    const ScopedTempDir temp("quillmoor-record-batch-silent-host");
+    const std::string& dir = temp.path;
+    WriteFile(dir + "/ssh", "#!/bin/sh\nexit 0\n");
+    chmod((dir + "/ssh").c_str(), 0755);
+    WriteFile(dir + "/hosts.txt", "elsewhere\n");
+    std::vector<std::string> argv = {QUILLMOOR_RECORD_BINARY};
+    argv.insert(argv.end(), kQuick.begin(), kQuick.end());
+    argv.insert(argv.end(), {"--games=1", "--hosts=hosts.txt", kEvent, "event"});
+    const ProcessResult result = RunProcess(argv, dir, {"DISPLAY=", "PARALLEL_SSH=" + dir + "/ssh"}, 120);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("quillmoor-record: 0 of 1 games recorded in " + dir +
+                              "/event; not recorded:\n  game 1, " + kEventVideos[0] +
+                              ": its host's job ended without sending " + kEventVideos[0] + " back\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("games recorded"), std::string::npos) << result.out;
 }
 
 struct BatchRefusal {

@@ -34,6 +34,9 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 40;
 constexpr long kMaxJobs = 1024;
+// A stopped recorder gets this long to finish its frame and remove its temporaries before parallel kills
+// it, and the batch waits as long again for one that parallel left still ending.
+constexpr int kStoppedRecorderWaitMs = 10000;
 constexpr char kColumnSeparator = '\x1f';  // ASCII's unit separator: no option or path holds one
 // The batch's own files in the output folder: the job file, parallel's job log, each game's console output.
 constexpr const char* kStageName = ".quillmoor-record-batch";
@@ -151,6 +154,7 @@ private:
     void ForgetUnfinishedJobs();
     std::vector<std::string> ParallelCommand() const;
     int RunParallel();
+    void AwaitStoppedRecorders();
     void ReportNewJobs();
     int Summary(int parallelStatus) const;
 
@@ -327,6 +331,8 @@ std::vector<std::string> CBatchRun::ParallelCommand() const
                                         "--joblog",
                                         joblog,
                                         "--resume-failed",
+                                        "--termseq",
+                                        "TERM," + std::to_string(kStoppedRecorderWaitMs) + ",KILL,25",
                                         "--results",
                                         stage + "/results/" + Column(kGameColumn)};
     if (batch.jobs > 0) {
@@ -364,7 +370,10 @@ void CBatchRun::ReportNewJobs()
             continue;
         BatchGame& game = games[seq - 1];
         const std::string results = stage + "/results/" + std::to_string(game.number);
-        if (result.Succeeded()) {
+        // A job that ended well without its video in the folder (a host's shell that ran nothing, a
+        // video that did not come back) recorded nothing.
+        const bool videoThere = IsRegularFile(folder + "/" + game.video);
+        if (result.Succeeded() && videoThere) {
             game.state = BatchGame::State::kRecorded;
             std::istringstream said(ReadWholeFile(results));
             for (std::string line; std::getline(said, line);)
@@ -373,8 +382,11 @@ void CBatchRun::ReportNewJobs()
             continue;
         }
         game.state = BatchGame::State::kFailed;
-        game.error = result.signal != 0 ? "ended by signal " + std::to_string(result.signal)
-                                        : RecorderError(ReadWholeFile(results + ".err"));
+        game.error = result.signal != 0    ? "ended by signal " + std::to_string(result.signal)
+                     : !result.Succeeded() ? RecorderError(ReadWholeFile(results + ".err"))
+                     : batch.hostsFile.empty()
+                         ? "its recorder ended without leaving " + game.video + " in " + folder
+                         : "its host's job ended without sending " + game.video + " back";
         std::fprintf(stderr, "quillmoor-record: game %zu failed: %s\n", game.number,
                      PrintableText(game.error).c_str());
     }
@@ -386,6 +398,9 @@ int CBatchRun::RunParallel()
     spawn.ownProcessGroup = true;       // a stop signal is the batch's to pass on
     spawn.parentDeathSignal = SIGTERM;  // parallel stops its recorders should the batch be killed
     spawn.workingDir = batch.hostsFile.empty() ? "" : folder;  // where the videos come back to
+    // parallel runs a host's job through the shell it takes from its parent's name or from SHELL; a
+    // recorder is neither, and where SHELL is unset or not a shell the job would quietly run nothing.
+    spawn.extraEnv = {"PARALLEL_SHELL=/bin/sh"};
     const pid_t pid = SpawnProgram(ParallelCommand(), spawn);
     if (pid < 0)
         return Fail(std::string("cannot run parallel: ") + std::strerror(errno));
@@ -403,11 +418,29 @@ int CBatchRun::RunParallel()
     }
     ReportNewJobs();
     if (StopRequested()) {
+        AwaitStoppedRecorders();
         const std::string signal = StoppedMessage();
         return Fail(signal.substr(0, signal.find(';')) +
                     "; the same command records the games not finished into " + folder);
     }
     return DecodeWaitStatus(status);
+}
+
+// parallel can end before a recorder it stopped has let go of its output; the same command run at once
+// would find the game busy. Each game not finished is waited for, and what its recorder began removed.
+void CBatchRun::AwaitStoppedRecorders()
+{
+    if (!batch.hostsFile.empty())
+        return;  // the hosts' recorders and files are theirs
+    for (const BatchGame& game : games) {
+        if (game.state == BatchGame::State::kRecorded || game.state == BatchGame::State::kEarlier)
+            continue;
+        const std::string output = folder + "/" + game.video;
+        COutputLock outputLock;
+        std::string busy;
+        if (outputLock.AcquireWithin(output, kStoppedRecorderWaitMs, busy))
+            RemoveStaleTemporaries(output);
+    }
 }
 
 int CBatchRun::Summary(int parallelStatus) const

@@ -12,8 +12,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -59,6 +61,7 @@ std::string OutputNamedBy(const std::string& folder, const std::string& entry)
 
 bool COutputLock::Acquire(const std::string& output, std::string& error)
 {
+    heldByAnother = false;
     const std::string lockPath = output + ".lock";
     // A run that ends removes its lock file while holding it; one that opened it just before must then
     // lock the file that now has the name, so it tries again.
@@ -71,6 +74,7 @@ bool COutputLock::Acquire(const std::string& output, std::string& error)
         if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
             const int cause = errno;
             close(lockFd);
+            heldByAnother = cause == EWOULDBLOCK;
             error = cause == EWOULDBLOCK ? "another recorder is writing " + output + " (it holds " + lockPath + ")"
                                          : "cannot lock " + output + ": " + std::strerror(cause);
             return false;
@@ -88,6 +92,17 @@ bool COutputLock::Acquire(const std::string& output, std::string& error)
     }
     error = "cannot lock " + output + ": " + lockPath + " keeps changing";
     return false;
+}
+
+bool COutputLock::AcquireWithin(const std::string& output, int waitMs, std::string& error)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!Acquire(output, error)) {
+        if (!heldByAnother || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 void COutputLock::Release()

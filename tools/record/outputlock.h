@@ -15,12 +15,16 @@ public:
 
     // False with a one-line reason when another recorder holds the output, or the lock cannot be made.
     bool Acquire(const std::string& output, std::string& error);
+    // As Acquire, but waits up to waitMs for another recorder to let go of the output: one that was just
+    // stopped may still be ending.
+    bool AcquireWithin(const std::string& output, int waitMs, std::string& error);
     // Removes the lock file, then lets go of the lock.
     void Release();
 
 private:
     std::string path;
     int fd = -1;
+    bool heldByAnother = false;  // why the last Acquire failed
 };
 
 // Removes what a killed run aiming at `output` left beside it: files or folders named
