@@ -4,7 +4,6 @@
 
 #include "platform/spawn.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,15 +11,6 @@
 #include <cstring>
 
 namespace {
-
-// A pipe whose ends close on exec (spawn's Redirect keeps the one the child is given).
-bool MakePipe(int ends[2], std::string& error)
-{
-    if (pipe2(ends, O_CLOEXEC) == 0)
-        return true;
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return false;
-}
 
 bool HaveXclip(std::string& error)
 {
@@ -41,26 +31,15 @@ bool CopyToClipboard(const std::string& text, std::string& error)
 {
     if (!HaveXclip(error))
         return false;
-    int input[2];
-    if (!MakePipe(input, error))
-        return false;
-    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-    SpawnOptions options;
-    options.stdinFd = input[0];
-    options.stdoutFd = nothing;
-    options.stderrFd = nothing;
-    const pid_t pid = SpawnProgram({"xclip", "-selection", "clipboard", "-i"}, options);
-    close(input[0]);
-    if (nothing >= 0)
-        close(nothing);
+    ChildPipes pipes;
+    const pid_t pid = SpawnPiped({"xclip", "-selection", "clipboard", "-i"}, true, false, {}, pipes);
     if (pid < 0) {
-        close(input[1]);
         error = std::string("cannot run xclip: ") + std::strerror(errno);
         return false;
     }
     // A writer to an xclip that ended early gets EPIPE, not the signal: the program ignores SIGPIPE.
-    const bool written = WriteWhole(input[1], text);
-    close(input[1]);
+    const bool written = WriteWhole(pipes.toChild, text);
+    close(pipes.toChild);
     const int status = WaitForProgram(pid);
     if (!written || status != 0) {
         error = "xclip could not take the clipboard (status " + std::to_string(status) + ")";
@@ -73,21 +52,11 @@ bool ReadClipboard(std::string& text, size_t limit, std::string& error)
 {
     if (!HaveXclip(error))
         return false;
-    int output[2];
-    if (!MakePipe(output, error))
-        return false;
-    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
     SpawnOptions options;
-    options.stdinFd = nothing;
-    options.stdoutFd = output[1];
-    options.stderrFd = nothing;
     options.parentDeathSignal = SIGTERM;
-    const pid_t pid = SpawnProgram({"xclip", "-o", "-selection", "clipboard"}, options);
-    close(output[1]);
-    if (nothing >= 0)
-        close(nothing);
+    ChildPipes pipes;
+    const pid_t pid = SpawnPiped({"xclip", "-o", "-selection", "clipboard"}, false, true, options, pipes);
     if (pid < 0) {
-        close(output[0]);
         error = std::string("cannot run xclip: ") + std::strerror(errno);
         return false;
     }
@@ -95,7 +64,7 @@ bool ReadClipboard(std::string& text, size_t limit, std::string& error)
     bool tooLong = false;
     char buffer[65536];
     ssize_t n = 0;
-    while ((n = read(output[0], buffer, sizeof buffer)) != 0) {
+    while ((n = read(pipes.fromChild, buffer, sizeof buffer)) != 0) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -107,7 +76,7 @@ bool ReadClipboard(std::string& text, size_t limit, std::string& error)
         }
         text.append(buffer, static_cast<size_t>(n));
     }
-    close(output[0]);
+    close(pipes.fromChild);
     const int status = WaitForProgram(pid);
     if (tooLong) {
         error = "the clipboard holds more than " + std::to_string(limit / (1024 * 1024)) + " MB";

@@ -6,7 +6,6 @@
 #include "platform/clipboard.h"
 #include "platform/spawn.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,23 +25,11 @@ class CReadChild {
 public:
     explicit CReadChild(const std::vector<std::string>& argv)
     {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return;
-        const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
         SpawnOptions options;
-        options.stdinFd = nothing;
-        options.stdoutFd = ends[1];
-        options.stderrFd = nothing;
         options.parentDeathSignal = SIGTERM;
-        pid = SpawnProgram(argv, options);
-        close(ends[1]);
-        if (nothing >= 0)
-            close(nothing);
-        if (pid < 0)
-            close(ends[0]);
-        else
-            fd = ends[0];
+        ChildPipes pipes;
+        pid = SpawnPiped(argv, false, true, options, pipes);
+        fd = pipes.fromChild;
     }
     ~CReadChild()
     {

@@ -2,13 +2,16 @@
 // so the child only calls what is safe between fork and exec.
 #include "platform/spawn.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -115,6 +118,68 @@ int RunProgram(const std::vector<std::string>& argv, const SpawnOptions& options
 {
     const pid_t pid = SpawnProgram(argv, options);
     return pid < 0 ? -1 : WaitForProgram(pid);
+}
+
+pid_t SpawnPiped(const std::vector<std::string>& argv, bool pipeInput, bool pipeOutput, SpawnOptions options,
+                 ChildPipes& pipes)
+{
+    pipes = {};
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    const auto closeAll = [&]() {
+        const int saved = errno;
+        for (int fd : {input[0], input[1], output[0], output[1]})
+            if (fd >= 0)
+                close(fd);
+        errno = saved;
+    };
+    if ((pipeInput && pipe2(input, O_CLOEXEC) != 0) || (pipeOutput && pipe2(output, O_CLOEXEC) != 0)) {
+        closeAll();
+        return -1;
+    }
+    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const auto choose = [nothing](int piped, int given) {
+        return piped >= 0 ? piped : given >= 0 ? given : nothing;
+    };
+    options.stdinFd = choose(input[0], options.stdinFd);
+    options.stdoutFd = choose(output[1], options.stdoutFd);
+    options.stderrFd = choose(-1, options.stderrFd);
+    const pid_t pid = SpawnProgram(argv, options);
+    const int spawnError = errno;
+    if (nothing >= 0)
+        close(nothing);
+    // The child's ends are the child's now.
+    for (int* childEnd : {&input[0], &output[1]})
+        if (*childEnd >= 0) {
+            close(*childEnd);
+            *childEnd = -1;
+        }
+    if (pid < 0) {
+        closeAll();
+        errno = spawnError;
+        return -1;
+    }
+    pipes.toChild = input[1];
+    pipes.fromChild = output[0];
+    return pid;
+}
+
+void LowerPriority(pid_t pid, int niceness)
+{
+    // Linux keeps a nice value per thread; /proc lists the child's threads.
+    DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (!tasks)
+        return;
+    while (const dirent* entry = readdir(tasks)) {
+        const int thread = std::atoi(entry->d_name);
+        if (thread <= 0)
+            continue;
+        errno = 0;
+        const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+        if (errno == 0)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(thread), std::min(19, now + niceness));
+    }
+    closedir(tasks);
 }
 
 bool WriteWhole(int fd, const char* data, size_t size)

@@ -35,6 +35,22 @@ int DecodeWaitStatus(int status);
 // SpawnProgram and WaitForProgram: the child's status as WaitForProgram gives it, -1 when it could not start.
 int RunProgram(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
+// The ends of a piped child's standard input and output that the caller keeps (close-on-exec), -1 for
+// a stream not piped. The caller closes them.
+struct ChildPipes {
+    int toChild = -1;
+    int fromChild = -1;
+};
+// SpawnProgram with the child's standard input and/or output piped to the caller; a standard stream
+// neither piped nor given in `options` reads or writes /dev/null. Returns the pid, or -1 with errno set
+// and no pipe left open.
+pid_t SpawnPiped(const std::vector<std::string>& argv, bool pipeInput, bool pipeOutput, SpawnOptions options,
+                 ChildPipes& pipes);
+
+// Raises the nice value of every thread of a running child by `niceness` (at most to 19): a child that
+// started at the caller's priority and yields it from now on. Threads it makes later inherit the value.
+void LowerPriority(pid_t pid, int niceness);
+
 // Writes the whole text to the descriptor (a child's pipe, a file), through interrupted writes. False when
 // a write fails, errno set.
 bool WriteWhole(int fd, const char* data, size_t size);

@@ -142,42 +142,28 @@ bool CFrameOutput::OpenVideo(const std::string& path, int w, int h, int fps, std
         return false;
     }
 
-    // Our end of the pipe is close-on-exec, so ffmpeg sees the end of its input when we close it.
-    int input[2];
-    if (pipe2(input, O_CLOEXEC) != 0) {
-        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-        Abandon();
-        return false;
-    }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string rate = std::to_string(fps);
-    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     SpawnOptions child;
-    child.stdinFd = input[0];
-    child.stdoutFd = quiet;
     child.stderrFd = fileno(encoderLog);
     // Its own process group: a Ctrl-C reaches the recorder alone, which then stops ffmpeg itself.
     // Should the recorder die without that, the kernel stops ffmpeg.
     child.ownProcessGroup = true;
     child.parentDeathSignal = SIGKILL;
-    // The rows come top first, as ffmpeg expects them; yuv420p is what every player plays.
-    encoder =
-        SpawnProgram({ffmpeg,     "-hide_banner", "-loglevel", "error",   "-y",         "-f",   "rawvideo",
-                      "-pix_fmt", "rgb24",        "-s",        size,      "-r",         rate,   "-i",
-                      "-",        "-c:v",         "libx264",   "-preset", kVideoPreset, "-crf", kVideoQuality,
-                      "-pix_fmt", "yuv420p",      "-f",        "mp4",     tempPath},
-                     child);
-    const int spawnError = errno;
-    close(input[0]);
-    if (quiet >= 0)
-        close(quiet);
+    // The rows come top first, as ffmpeg expects them; yuv420p is what every player plays. Our end of
+    // the pipe is close-on-exec, so ffmpeg sees the end of its input when we close it.
+    ChildPipes pipes;
+    encoder = SpawnPiped({ffmpeg,     "-hide_banner", "-loglevel", "error",   "-y",         "-f",   "rawvideo",
+                          "-pix_fmt", "rgb24",        "-s",        size,      "-r",         rate,   "-i",
+                          "-",        "-c:v",         "libx264",   "-preset", kVideoPreset, "-crf", kVideoQuality,
+                          "-pix_fmt", "yuv420p",      "-f",        "mp4",     tempPath},
+                         true, false, child, pipes);
     if (encoder < 0) {
-        error = std::string("cannot start ffmpeg: ") + std::strerror(spawnError);
-        close(input[1]);
+        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
         Abandon();
         return false;
     }
-    pipeFd = input[1];
+    pipeFd = pipes.toChild;
     workers.Start(width * 3, height, kVideoWorkers, kFrameSlots,
                   [this](int, long, const unsigned char* rows, std::string&) {
                       return WriteAll(pipeFd, rows, static_cast<size_t>(width) * height * 3);
