@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int kUciOkMilliseconds = 5000;
+constexpr int kEngineNiceness = 10;
 constexpr int kStopCheckMilliseconds = 200;
 constexpr int kQuitMilliseconds = 100;
 constexpr size_t kLongestLine = 64 * 1024;
@@ -273,7 +274,7 @@ void CEngine::PostStatus(EngineStatus::State state, const std::string& problem)
     newestStatus.state = state;
     newestStatus.name = name;
     newestStatus.problem = problem;
-    newestStatus.pid = childPid.load();
+    newestStatus.pid = startedPid;
     statusChanged = true;
 }
 
@@ -304,40 +305,22 @@ bool CEngine::Launch()
         Fail("cannot run the engine " + path + ": " + std::strerror(errno));
         return false;
     }
-    int input[2], output[2];
-    if (pipe2(input, O_CLOEXEC) != 0)
-        return Fail(std::string("no pipe for the engine: ") + std::strerror(errno)), false;
-    if (pipe2(output, O_CLOEXEC) != 0) {
-        close(input[0]);
-        close(input[1]);
-        return Fail(std::string("no pipe for the engine: ") + std::strerror(errno)), false;
-    }
-    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     SpawnOptions options;
-    options.stdinFd = input[0];
-    options.stdoutFd = output[1];
-    options.stderrFd = quiet;
     options.ownProcessGroup = true;
     // Whatever ends the viewer (or this thread), the engine goes with it.
     options.parentDeathSignal = SIGKILL;
-    // The engine thinks in the time the drawing leaves: on a machine whose cores also draw the frames
-    // (a software renderer), it must not take their time.
-    options.niceness = 10;
-    const pid_t pid = SpawnProgram({path}, options);
-    const int spawnError = errno;
-    close(input[0]);
-    close(output[1]);
-    if (quiet >= 0)
-        close(quiet);
-    toEngine = input[1];
-    fromEngine = output[0];
-    // A engine that stops reading must not stop this thread: its writes fail instead of waiting.
-    fcntl(toEngine, F_SETFL, O_NONBLOCK);
+    ChildPipes pipes;
+    const pid_t pid = SpawnPiped({path}, true, true, options, pipes);
     if (pid < 0) {
-        Fail("cannot start the engine " + path + ": " + std::strerror(spawnError));
+        Fail("cannot start the engine " + path + ": " + std::strerror(errno));
         return false;
     }
+    toEngine = pipes.toChild;
+    fromEngine = pipes.fromChild;
+    // An engine that stops reading must not stop this thread: its writes fail instead of waiting.
+    fcntl(toEngine, F_SETFL, O_NONBLOCK);
     childPid = pid;
+    startedPid = pid;
     name = program.substr(program.rfind('/') + 1);
     PostStatus(EngineStatus::State::kStarting);
     return true;
@@ -420,6 +403,11 @@ bool CEngine::Introduce()
         if (parsed.kind == UciLine::Kind::UciOk)
             break;
     }
+    // The engine thinks in the time the drawing leaves: on a machine whose cores also draw the frames
+    // (a software renderer), it must not take their time. It starts at the viewer's priority, so that a
+    // busy machine does not make it miss its 5 s for uciok; the threads it makes for the search from
+    // here on inherit the lower one.
+    LowerPriority(childPid, kEngineNiceness);
     bool threadsGiven = false, hashGiven = false;
     for (const auto& [option, value] : settings.options) {
         threadsGiven = threadsGiven || SameName(option, "Threads");

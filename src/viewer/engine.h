@@ -63,7 +63,7 @@ struct EngineStatus {
     State state = State::kStarting;
     std::string name;     // "Stockfish 15.1" once the engine said it
     std::string problem;  // why it failed, one line
-    pid_t pid = -1;       // the engine's process while it runs
+    pid_t pid = -1;       // the engine's process, running or (once failed) ended; -1 before one started
 };
 
 // "position fen FEN moves e2e4 e7e5 ...": the start position and the line's first `plies` moves, as
@@ -122,6 +122,7 @@ private:
     std::thread thread;
     std::atomic<bool> stopping{false};
     std::atomic<pid_t> childPid{-1};
+    pid_t startedPid = -1;  // the thread's: the process last started, after it ended too
     int wakeRead = -1;
     int wakeWrite = -1;
 

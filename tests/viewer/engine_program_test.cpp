@@ -15,8 +15,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -144,6 +146,25 @@ private:
     std::string window;
 };
 
+// The nice value of each thread of a process, from field 19 of /proc/PID/task/TID/stat.
+std::vector<int> ThreadNiceValues(int pid)
+{
+    std::vector<int> values;
+    std::error_code failure;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The command name in parentheses may hold spaces; the fields after it start with the state (3).
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        for (int number = 3; number <= 19 && fields >> field; ++number)
+            if (number == 19)
+                values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
 bool AnsweredWith(const std::string& out, const std::string& fen,
                   const std::function<bool(const ShownAnswer&)>& ok)
 {
@@ -171,6 +192,12 @@ TEST(EngineProgramTest, FindsTheMateInTwoAndEndsWithAKilledViewer)
     const int engine = EnginePid(out);
     ASSERT_GT(engine, 0) << out;
     EXPECT_TRUE(ProcessAlive(engine));
+    // Every thread of the engine, its search threads among them, thinks at a lower priority than the
+    // viewer, which draws on the same cores.
+    const std::vector<int> niceValues = ThreadNiceValues(engine);
+    EXPECT_GE(niceValues.size(), 2u);
+    for (const int value : niceValues)
+        EXPECT_EQ(value, 10);
 
     kill(session.Viewer().Pid(), SIGKILL);
     session.Viewer().Wait(10);
