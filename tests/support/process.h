@@ -47,6 +47,9 @@ private:
 // standard error should it die of a fault (for the program in the window tests).
 std::vector<std::string> WithCrashTrace(std::vector<std::string> extraEnv);
 
+// Running, not a zombie waiting for a parent's wait.
+bool ProcessAlive(int pid);
+
 // Output of a shell command (for xdotool and xwininfo), with surrounding whitespace trimmed.
 std::string Shell(const std::string& command);
 

@@ -13,10 +13,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +124,17 @@ public:
         Keys("o");
         return WaitUntil([&] { return ReadFile(folder.path + "/asked").size() > asked; });
     }
+    // From now on the chooser and the paste's xclip never answer: each notes its process id in `hung`
+    // and sleeps. (Copying keeps the real xclip, which is meant to outlive the viewer.)
+    void HangTheDesktopsPrograms()
+    {
+        const std::string note = "echo $$ >> '" + folder.path + "/hung'\nexec sleep 600\n";
+        WriteFile(folder.path + "/bin/zenity", "#!/bin/sh\n" + note);
+        WriteFile(folder.path + "/bin/xclip", "#!/bin/sh\ncase \" $* \" in *\" -o \"*) " + note +
+                                                  ";; esac\nexec " + Shell("command -v xclip") + " \"$@\"\n");
+        chmod((folder.path + "/bin/zenity").c_str(), 0700);
+        chmod((folder.path + "/bin/xclip").c_str(), 0700);
+    }
     std::string Folder() const { return folder.path; }
     ProcessResult Quit()
     {
@@ -213,6 +226,31 @@ TEST(DesktopProgramTest, TheClipboardCarriesPositionsAndGames)
     const ProcessResult result = session.Quit();
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("neither a PGN game nor a FEN"), std::string::npos) << result.err;
+}
+
+// A chooser and a paste that never answer hold nothing up: the keys (a second O among them) still step
+// the game, ESC ends the viewer at once, and the two programs end with it.
+TEST(DesktopProgramTest, ProgramsThatNeverAnswerHoldNothingUp)
+{
+    DesktopSession session;
+    const std::string start = session.FenAfter("Home");
+    session.HangTheDesktopsPrograms();
+    session.Keys("o ctrl+v");
+    const std::string hung = session.Folder() + "/hung";
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string pids = ReadFile(hung);
+        return std::count(pids.begin(), pids.end(), '\n') == 2;
+    })) << ReadFile(hung);
+    const std::string stepped = session.FenAfter("o Right Right");
+    EXPECT_NE(stepped, start);
+    EXPECT_NE(stepped, "") << "the keys were not answered";
+
+    const ProcessResult result = session.Quit();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::istringstream pids(ReadFile(hung));
+    for (int pid = 0; pids >> pid;)
+        EXPECT_TRUE(WaitUntil([pid] { return !ProcessAlive(pid); }))
+            << "process " << pid << " outlived the viewer";
 }
 
 // Without zenity or xclip, O and C say which Debian package to install, and the game stays.

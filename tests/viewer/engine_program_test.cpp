@@ -82,17 +82,6 @@ int EnginePid(const std::string& out)
     return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 15);
 }
 
-// Running, not a zombie waiting for a parent's wait.
-bool ProcessAlive(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return false;
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
 class EngineSession {
 public:
     EngineSession(const std::string& pgn, const std::vector<std::string>& options,
