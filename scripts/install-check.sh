@@ -71,7 +71,9 @@ done
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   "$1" "$2" >"$3/out.txt" 2>&1 &
   pid=$!
-  window=$(timeout 60 xdotool search --sync --pid $pid --name "^Quillmoor$" | head -1) || exit 3
+  # The title names the game shown after "Quillmoor ".
+  window=$(timeout 60 xdotool search --sync --pid $pid --name "^Quillmoor( |$)" | head -1)
+  [ -n "$window" ] || { kill $pid; exit 3; }
   sleep 4
   import -window root "$3/frame.png"
   xdotool windowfocus "$window" key Escape
