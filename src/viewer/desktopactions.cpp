@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -174,14 +175,32 @@ bool CDesktopActions::OpenFromChooser()
 
 void CDesktopActions::Copy(std::string text, std::string done)
 {
-    Run([text = std::move(text), done = std::move(done)] {
-        std::string error;
-        if (!CopyToClipboard(text, error))
-            return Failure(error);
-        DesktopResult result;
-        result.notice = done;
-        return result;
-    });
+    {
+        const std::lock_guard<std::mutex> hold(mailbox->lock);
+        if (mailbox->copying) {
+            mailbox->waitingCopy.emplace(std::move(text), std::move(done));
+            return;
+        }
+        mailbox->copying = true;
+    }
+    std::thread([box = mailbox, text = std::move(text), done = std::move(done)]() mutable {
+        for (;;) {
+            std::string error;
+            DesktopResult result;
+            if (CopyToClipboard(text, error))
+                result.notice = done;
+            else
+                result = Failure(error);
+            const std::lock_guard<std::mutex> hold(box->lock);
+            box->results.push_back(std::move(result));
+            if (!box->waitingCopy) {
+                box->copying = false;
+                return;
+            }
+            std::tie(text, done) = std::move(*box->waitingCopy);
+            box->waitingCopy.reset();
+        }
+    }).detach();
 }
 
 void CDesktopActions::Paste()

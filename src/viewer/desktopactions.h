@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What an action brought back to the frame: a game to show, a line for the captions, or both.
@@ -53,7 +54,9 @@ public:
 
     // O: the chooser, then the chosen file's first game. False (nothing started) while a chooser is open.
     bool OpenFromChooser();
-    // C and Shift+C: the text on the clipboard; `done` is the notice when it is there.
+    // C and Shift+C: the text on the clipboard; `done` is the notice when it is there. One copy runs at
+    // a time; a copy asked for meanwhile waits, and a newer one takes the place of one still waiting
+    // (a held key repeats).
     void Copy(std::string text, std::string done);
     // Ctrl+V: the clipboard's game or position.
     void Paste();
@@ -66,6 +69,8 @@ private:
         std::mutex lock;
         std::deque<DesktopResult> results;
         std::atomic<bool> choosing{false};
+        bool copying = false;                                            // under `lock`, as the two below
+        std::optional<std::pair<std::string, std::string>> waitingCopy;  // its text and notice
     };
     void Run(std::function<DesktopResult()> action);
 
