@@ -82,11 +82,6 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, const SpawnOptions& opt
         if (getppid() != parent)
             _exit(128 + options.parentDeathSignal);
     }
-    if (options.niceness != 0) {
-        errno = 0;  // -1 is also a nice value
-        if (nice(options.niceness) == -1 && errno != 0)
-            _exit(126);
-    }
     if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0)
         _exit(126);
     Redirect(options.stdinFd, 0);

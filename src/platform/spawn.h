@@ -20,8 +20,6 @@ struct SpawnOptions {
     // Linux: the signal the child receives should the caller die first (0: none), whatever ends the
     // caller; a caller already gone when the child starts ends it at once.
     int parentDeathSignal = 0;
-    // Added to the child's nice value: a child that would take the time the caller's frames need.
-    int niceness = 0;
 };
 
 // Starts argv[0] (looked up on PATH when it holds no slash) with argv. Returns the child's pid, or -1

@@ -96,8 +96,6 @@ public:
     // nothing is allocated otherwise); true with the status when it changed.
     bool TakeAnswer(EngineAnswer& answer);
     bool TakeStatus(EngineStatus& status);
-    // The engine's process id while it runs, else -1.
-    pid_t ProcessId() const { return childPid.load(); }
 
 private:
     void Run();
