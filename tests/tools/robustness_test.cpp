@@ -761,19 +761,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"pgn_extract_ends_with_its_parent",
             Tool::Pgn,
             [](const std::string& dir) {
-                // One long game: pgn-extract reads it for a few seconds.
+                // One long game, so that pgn-extract is still reading it when it is found.
                 std::string moves;
-                for (int i = 1; i < 100000; i += 2)
+                for (int i = 1; i < 1000000; i += 2)
                     moves += std::to_string(i) + ". Nf3 Nf6 " + std::to_string(i + 1) + ". Ng1 Ng8 ";
                 WriteFile(dir + "/big.pgn", "[White \"W\"]\n[Black \"B\"]\n\n" + moves + "*\n");
             },
-            {"here=$(pwd -P); extracting() { for q in $(pgrep -x pgn-extract); do readlink /proc/$q/cwd; done "
-             "2>/dev/null | grep -cx \"$here\"; }; "
+            // Once found, pgn-extract is stopped where it is: a fast machine would otherwise let it finish
+            // the game, and the program with it, before the program is ended.
+            {"here=$(pwd -P); extracting() { for q in $(pgrep -x pgn-extract); do "
+             "[ \"$(readlink /proc/$q/cwd 2>/dev/null)\" = \"$here\" ] && echo $q; done; }; "
              "PGN --list big.pgn > /dev/null & p=$!; "
-             "for i in $(seq 1000); do [ \"$(extracting)\" != 0 ] && break; sleep 0.02; done; "
-             "echo started $(extracting); kill -TERM $p; wait $p; echo status $?; "
-             "for i in $(seq 500); do [ \"$(extracting)\" = 0 ] && break; sleep 0.02; done; echo left "
-             "$(extracting)"},
+             "for i in $(seq 2000); do q=$(extracting); [ -n \"$q\" ] && break; sleep 0.01; done; "
+             "kill -STOP $q; echo started $(extracting | wc -l); kill -TERM $p; wait $p; echo status $?; "
+             "for i in $(seq 500); do [ -z \"$(extracting)\" ] && break; sleep 0.02; done; echo left "
+             "$(extracting | wc -l)"},
             0,
             "^started 1\nstatus 143\nleft 0\n$",
             ""},
