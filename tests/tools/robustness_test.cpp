@@ -160,9 +160,27 @@ bool WaitForTemporary(const std::string& folder, const std::string& part = ".tmp
     return false;
 }
 
+// An X server held stopped: a program opening this display waits there until the server goes on.
+struct StoppedDisplay {
+    StoppedDisplay() : pid(std::stoi(Shell("pgrep -n -x Xvfb -P " + std::to_string(getpid()))))
+    {
+        kill(pid, SIGSTOP);
+    }
+    ~StoppedDisplay() { kill(pid, SIGCONT); }
+    XServer x;
+    int pid;  // the newest server this test started: x's
+};
+
 ProcessResult RunRecorder(const Row& row, const std::string& dir)
 {
-    RunningProcess recorder(RecordArgs(row.args), dir);
+    // In set-up the recorder is held waiting for a display that does not answer: a quick machine would
+    // otherwise let it open its output before the row's signal comes.
+    std::unique_ptr<StoppedDisplay> display;
+    if (row.stage == Stage::SetUp)
+        display = std::make_unique<StoppedDisplay>();
+    RunningProcess recorder(RecordArgs(row.args), dir,
+                            display ? std::vector<std::string>{display->x.DisplayEnv()}
+                                    : std::vector<std::string>{});
     if (row.stage == Stage::SetUp) {
         EXPECT_TRUE(WaitForTemporary(dir + "/out", ".lock")) << "the recorder never started";
     }
