@@ -4,6 +4,8 @@
 Usage: broadcast_server.py CONTROL TEXT LOG
 Prints the port it listens on, then answers every request the way the first word of the CONTROL file says:
   serve       TEXT's content as application/x-chess-pgn, with an ETag and Last-Modified; 304 when they match
+  redirect N  N redirects (each with an ETag of its own) from /round3.pgn through /hop/1, /hop/2 ..., then
+              what serve answers
   stream N    TEXT's first N bytes, a pause of 4 seconds with the connection open, then the rest
   500         an internal server error
   drop        a Content-Length beyond the body, half the body, then the connection closed
@@ -35,6 +37,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         words = open(CONTROL).read().split()
         mode = words[0] if words else "serve"
         body = open(TEXT, "rb").read()
+        if mode == "redirect":
+            hop = int(self.path.rsplit("/", 1)[1]) if self.path.startswith("/hop/") else 0
+            if hop < int(words[1]):
+                log("redirect")
+                self.send_response(302)
+                self.send_header("Location", "/hop/%d" % (hop + 1))
+                self.send_header("ETag", '"hop %d"' % hop)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            mode = "serve"
         if mode == "serve":
             etag = '"' + hashlib.sha1(body).hexdigest() + '"'
             if self.headers.get("If-None-Match") == etag:

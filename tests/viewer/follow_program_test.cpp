@@ -3,6 +3,7 @@
 // caught half-written, the file replaced by a rename, truncated and written again, a move corrected in the
 // past, another game put before it, the result). After each step the C key's FEN, asked for until it comes
 // or a few seconds pass, is pgn-extract's position at the end of the game as written.
+#include "support/broadcastserver.h"
 #include "support/gametext.h"
 #include "support/process.h"
 #include "support/tempdir.h"
@@ -13,14 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,57 +247,6 @@ TEST(FollowProgramTest, NAndPFollowTheSourcesOtherGames)
     const ProcessResult result = session.Quit();
     EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
-
-// The test's own broadcast server on 127.0.0.1 (broadcast_server.py): what it answers is set in its control
-// file, what it answered is read from its log.
-class BroadcastServer {
-public:
-    BroadcastServer()
-        : server({"python3", QUILLMOOR_SOURCE_DIR "/tests/viewer/broadcast_server.py", folder.path + "/control",
-                  folder.path + "/text", folder.path + "/log"},
-                 folder.path)
-    {
-        Answer("serve", "");
-        for (int tries = 0; tries < 100 && port.empty(); ++tries) {
-            Pause(100);
-            const std::string out = server.OutputSoFar();
-            if (out.find('\n') != std::string::npos)
-                port = out.substr(0, out.find('\n'));
-        }
-        EXPECT_FALSE(port.empty()) << "the server did not start";
-    }
-    ~BroadcastServer() { kill(server.Pid(), SIGKILL); }
-
-    std::string Url() const { return "http://127.0.0.1:" + port + "/round3.pgn"; }
-    void Answer(const std::string& mode, const std::string& text)
-    {
-        WriteFile(folder.path + "/text", text);
-        WriteFile(folder.path + "/control", mode);
-    }
-    // Waits until the server has answered so at least once more than `before` times; the count now.
-    size_t WaitForAnswer(const std::string& mode, size_t before = 0)
-    {
-        size_t count = 0;
-        for (int tries = 0; tries < 150 && count <= before; ++tries) {
-            Pause(100);
-            count = Answers(mode);
-        }
-        return count;
-    }
-    size_t Answers(const std::string& mode) const
-    {
-        std::istringstream log(ReadFile(folder.path + "/log"));
-        size_t count = 0;
-        for (std::string line; std::getline(log, line);)
-            count += line == mode;
-        return count;
-    }
-
-private:
-    const ScopedTempDir folder{"quillmoor-server"};
-    RunningProcess server;
-    std::string port;
-};
 
 // The same steps over HTTP, with each kind of failure between them: the board keeps its position through
 // a failure (C still answers, so the frames keep coming), and the next good answer is shown.
