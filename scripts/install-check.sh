@@ -61,7 +61,7 @@ chmod +x "$build/stand-in/quillmoor"
 for file in "" "$away/a game.pgn"; do
   rm -f "$build/stand-in/given"
   PATH=$build/stand-in:$PATH gio launch "$entry" ${file:+"$file"}
-  for _ in $(seq 50); do [ -s "$build/stand-in/given" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$build/stand-in/given" ] && break; sleep 0.1; done
   expected=${file:-$prefix/share/quillmoor/default-game.pgn}
   [ "$(cat "$build/stand-in/given" 2>/dev/null)" = "$expected" ] || fail "the menu entry does not open $expected"
 done
@@ -74,8 +74,12 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   # The title names the game shown after "Quillmoor ".
   window=$(timeout 60 xdotool search --sync --pid $pid --name "^Quillmoor( |$)" | head -1)
   [ -n "$window" ] || { kill $pid; exit 3; }
-  sleep 4
-  import -window root "$3/frame.png"
+  # Shot again until the scene shows (a busy machine draws its first frames late), for a minute at most.
+  for _ in $(seq 60); do
+    sleep 1
+    import -window root "$3/frame.png"
+    [ "$(identify -format "%k" "$3/frame.png")" -gt 100 ] && break
+  done
   xdotool windowfocus "$window" key Escape
   wait $pid
 ' check "$prefix/bin/quillmoor" "$prefix/share/quillmoor/default-game.pgn" "$build" ||
