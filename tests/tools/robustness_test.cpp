@@ -273,7 +273,10 @@ TEST_P(RobustnessTest, EndsWithItsStatusItsLineAndNothingLeftBehind)
     } else if (row.secondRecorder) {
         RunningProcess first(RecordArgs(row.args), dir);
         ASSERT_TRUE(WaitForTemporary(dir + "/out"));
+        // Held where it is while the second one runs: a quick machine could otherwise finish its video first.
+        kill(first.Pid(), SIGSTOP);
         result = RunProcess(RecordArgs(row.args), dir, {}, kTimeout);
+        kill(first.Pid(), SIGCONT);
         const ProcessResult firstResult = first.Wait(kTimeout);
         EXPECT_EQ(firstResult.exitStatus, 0) << "the first recorder: " << firstResult.err;
     } else {
