@@ -134,7 +134,33 @@ TEST(RecordTest, WritesTheVideoFfprobeExpects)
     EXPECT_EQ(Shell("ls -A " + dir), "fragment.txt\ngameplan.txt\nmodels\nreplay.mp4\nvertex.txt");
 }
 
-// The PNG frames: as many as the video has, and the last one is the scene's own picture of the end.
+// A recorded 320 x 240 frame's RGB bytes, bottom row first like glReadPixels; empty if it is not that.
+std::vector<unsigned char> ReadFrameFile(const std::string& path)
+{
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+    std::vector<unsigned char> pixels;
+    if (ilLoadImage(path.c_str()) && ilGetInteger(IL_IMAGE_WIDTH) == 320 && ilGetInteger(IL_IMAGE_HEIGHT) == 240) {
+        pixels.resize(320 * 240 * 3);
+        ilCopyPixels(0, 0, 0, 320, 240, 1, IL_RGB, IL_UNSIGNED_BYTE, pixels.data());
+    }
+    ilDeleteImages(1, &image);
+    return pixels;
+}
+
+double MeanLevel(const std::vector<unsigned char>& pixels)
+{
+    double sum = 0.0;
+    for (const unsigned char level : pixels)
+        sum += level;
+    return pixels.empty() ? 0.0 : sum / pixels.size();
+}
+
+// The PNG frames: as many as the video has, the first lit like the rest, and the last one the scene's own
+// picture of the end.
 TEST(RecordTest, PngFramesEndInTheFinalPosition)
 {
     const Workdir work(kOneStep);
@@ -168,18 +194,8 @@ TEST(RecordTest, PngFramesEndInTheFinalPosition)
 
     const std::vector<unsigned char> drawn = ReadFramePixels(320, 240);
 
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-    ASSERT_TRUE(ilLoadImage((dir + "/frames/frame-000135.png").c_str()));
-    ASSERT_EQ(ilGetInteger(IL_IMAGE_WIDTH), 320);
-    ASSERT_EQ(ilGetInteger(IL_IMAGE_HEIGHT), 240);
-    std::vector<unsigned char> recorded(320 * 240 * 3);
-    ilCopyPixels(0, 0, 0, 320, 240, 1, IL_RGB, IL_UNSIGNED_BYTE, recorded.data());
-    ilDeleteImages(1, &image);
-
+    const std::vector<unsigned char> recorded = ReadFrameFile(dir + "/frames/frame-000135.png");
+    ASSERT_EQ(recorded.size(), drawn.size());
     int differing = 0;
     std::set<int> colours;
     for (size_t i = 0; i < drawn.size(); i += 3) {
@@ -192,6 +208,11 @@ TEST(RecordTest, PngFramesEndInTheFinalPosition)
     }
     EXPECT_LE(differing, 320 * 240 / 200) << "pixels unlike the scene's own last frame";
     EXPECT_GT(colours.size(), 100u) << "the frame shows no scene";
+
+    // The first frame is lit like the second: no brighter frame opens the recording.
+    const double first = MeanLevel(ReadFrameFile(dir + "/frames/frame-000001.png"));
+    const double second = MeanLevel(ReadFrameFile(dir + "/frames/frame-000002.png"));
+    EXPECT_NEAR(first / second, 1.0, 0.03) << "mean levels " << first << " and " << second;
 }
 
 }  // namespace

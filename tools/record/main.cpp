@@ -801,6 +801,11 @@ int Run(int argc, char** argv)
                             : output.OpenVideo(options.output, options.width, options.height, options.fps, error);
     if (!opened)
         return Fail(error);
+    // A scene's very first frame draws before any frame has left its colour and the board's alpha behind,
+    // brighter than every frame after it; drawn once here and not recorded, the video's first frame is
+    // like the rest. (A game's pacer draws its own once it has set the game's first position.)
+    if (!pacer)
+        DrawFrame();
     const int recorded = follower ? RecordFollowed(*viewer, options) : Record(pacer ? &*pacer : nullptr, options);
     if (follower)
         follower->Stop();
