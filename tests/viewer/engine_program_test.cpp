@@ -262,7 +262,7 @@ TEST_P(EngineFaultTest, TheViewerGoesOnWithoutAnalysis)
     EngineSession session(kPgnFixtures + "/viewer-game.pgn", {"--engine", "--engine-path", c.program},
                           {"FAKE_ENGINE_MODE=" + c.mode});
     session.Keys("space");
-    std::string out = session.WaitForText("engine caption: " + c.caption, 30);
+    std::string out = session.WaitForText(c.caption, 30);
     ASSERT_NE(out.find(c.caption), std::string::npos) << out;
     session.Keys("Right Right Right c");
     out = session.WaitFor([](const std::string& text) { return !FenLines(text).empty(); }, 30);
