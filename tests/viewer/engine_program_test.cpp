@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,9 @@ public:
     {
         x.Run("xdotool windowfocus " + window + " key --delay " + std::to_string(delay) + " " + keys);
     }
+
+    // An xdotool window command, such as windowunmap, on the viewer's window.
+    void WindowCommand(const std::string& command) { x.Run("xdotool " + command + " " + window); }
 
     // Waits up to `seconds` for the output to satisfy `done`; the output then.
     std::string WaitFor(const std::function<bool(const std::string&)>& done, int seconds = 60)
@@ -243,6 +247,62 @@ TEST(EngineProgramTest, ShowsOnlyAnswersForThePositionShown)
     }
     // The position the steps ended on, which C printed, is the newest answer's.
     EXPECT_EQ(answers.back().fen, last);
+}
+
+// What the fake engine was sent, a line each.
+std::vector<std::string> SentLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile(log));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Hidden, the window asks nothing of the engine: its search stops when the window is unmapped, and starts
+// again on the same position when the window is mapped. The replay is paused, so nothing else asks.
+TEST(EngineProgramTest, AHiddenWindowStopsTheSearchUntilItShowsAgain)
+{
+    const ScopedTempDir logFolder{"quillmoor-engine-log"};
+    const std::string log = logFolder.path + "/sent";
+    EngineSession session(kPgnFixtures + "/viewer-game.pgn", {"--engine", "--engine-path", kFakeEngine},
+                          {"FAKE_ENGINE_MODE=hang", "FAKE_ENGINE_LOG=" + log});
+    session.Keys("space");
+    // Waits for the last line sent to be `last`, after `searches` searches were asked for (0: any number).
+    const auto waitForLast = [&log](const std::string& last, size_t searches) {
+        std::vector<std::string> sent;
+        for (int tries = 0; tries < 150; ++tries) {
+            sent = SentLines(log);
+            if (!sent.empty() && sent.back() == last &&
+                (searches == 0 ||
+                 std::count(sent.begin(), sent.end(), "go infinite") == static_cast<long>(searches)))
+                break;
+            Pause(200);
+        }
+        return sent;
+    };
+    std::vector<std::string> sent = waitForLast("go infinite", 0);
+    Pause(1000);
+    sent = SentLines(log);
+    ASSERT_FALSE(sent.empty());
+    ASSERT_EQ(sent.back(), "go infinite") << "the paused replay still asks";
+    const size_t searches = std::count(sent.begin(), sent.end(), "go infinite");
+    const std::string position = sent[sent.size() - 2];
+
+    session.WindowCommand("windowunmap");
+    sent = waitForLast("stop", searches);
+    EXPECT_EQ(sent.back(), "stop") << "hidden, the search goes on";
+    Pause(1000);
+    EXPECT_EQ(SentLines(log), sent) << "hidden, the engine is asked again";
+
+    session.WindowCommand("windowmap");
+    sent = waitForLast("go infinite", searches + 1);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), "go infinite") << "shown again, no search";
+    EXPECT_EQ(sent[sent.size() - 2], position);
+
+    const ProcessResult result = session.Quit();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
 
 struct FaultCase {
