@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,24 @@ bool IsResult(const char* word, size_t length)
     case 7: return std::memcmp(word, "1/2-1/2", 7) == 0;
     default: return false;
     }
+}
+
+// Characters that end a word in move text: white space, a variation's parentheses, a quote; and the
+// braces and brackets that open a comment or a tag.
+constexpr std::array<bool, 256> WordCharacters()
+{
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = true;
+    for (const unsigned char c : {' ', '\n', '\r', '\t', '\f', '\v', '(', ')', '"', '{', '['})
+        table[c] = false;
+    return table;
+}
+constexpr std::array<bool, 256> kWordCharacters = WordCharacters();
+
+bool IsWordCharacter(char c)
+{
+    return kWordCharacters[static_cast<unsigned char>(c)];
 }
 
 // What pgn-extract would read as a move: e4, exd5, Nf3, Qxh7+, O-O, 0-0-0, a null move "--".
@@ -151,6 +170,8 @@ void CGameStartScanner::EndWord(std::vector<uint64_t>& starts)
     if (length == 0)
         return;
     const size_t kept = std::min(length, sizeof word);
+    if (place == Place::kMoves && IsMove(word, kept))
+        return;  // most words: the next move of a game
     if (IsResult(word, length)) {
         if (place == Place::kBetweenGames)
             StartGame(wordStart, Place::kBetweenGames, starts);  // a result alone is a game without moves
@@ -207,6 +228,13 @@ void CGameStartScanner::Feed(const char* data, size_t size, uint64_t offset, std
             }
             continue;
         case Lexeme::kTagString:
+            if (!escaped && c != '"' && c != '\\' && c != '\n') {
+                // The value's plain characters at once.
+                while (i + 1 < size && data[i + 1] != '"' && data[i + 1] != '\\' && data[i + 1] != '\n')
+                    ++i;
+                lineStart = false;
+                continue;
+            }
             if (c == '\\' && !escaped) {
                 escaped = true;
                 continue;
@@ -217,6 +245,13 @@ void CGameStartScanner::Feed(const char* data, size_t size, uint64_t offset, std
             lineStart = c == '\n';
             continue;
         case Lexeme::kTag:
+            if (c != '"' && c != ']' && c != '\n') {
+                // The tag's name and the spaces around it at once.
+                while (i + 1 < size && data[i + 1] != '"' && data[i + 1] != ']' && data[i + 1] != '\n')
+                    ++i;
+                lineStart = false;
+                continue;
+            }
             if (c == '"')
                 lexeme = Lexeme::kTagString;
             else if (c == ']' || c == '\n')
@@ -230,8 +265,18 @@ void CGameStartScanner::Feed(const char* data, size_t size, uint64_t offset, std
             continue;
         }
         lineStart = c == '\n';
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v' || c == '(' || c == ')' ||
-            c == '"') {
+        if (IsWordCharacter(c)) {
+            // The run of the word's characters at once: most of a file is move text, a short word a time.
+            size_t end = i + 1;
+            while (end < size && IsWordCharacter(data[end]))
+                ++end;
+            if (wordLength == 0)
+                wordStart = at;
+            if (wordLength < sizeof word)
+                std::memcpy(word + wordLength, data + i, std::min(end - i, sizeof word - wordLength));
+            wordLength += end - i;
+            i = end - 1;
+        } else if (c != '{' && c != '[') {
             EndWord(starts);
         } else if (c == '{') {
             // pgn-extract takes no `;` comments: a `;` is a character it passes over, as in any other word.
@@ -244,12 +289,6 @@ void CGameStartScanner::Feed(const char* data, size_t size, uint64_t offset, std
             if (place != Place::kTags)
                 StartGame(at, Place::kTags, starts);
             lexeme = Lexeme::kTag;
-        } else {
-            if (wordLength == 0)
-                wordStart = at;
-            if (wordLength < sizeof word)
-                word[wordLength] = c;
-            ++wordLength;
         }
     }
 }
