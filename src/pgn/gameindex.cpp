@@ -53,8 +53,8 @@ bool IsResult(const char* word, size_t length)
     }
 }
 
-// Characters that end a word in move text: white space, a variation's parentheses, a quote; and the
-// braces and brackets that open a comment or a tag.
+// The characters of a word in move text: all but white space, a variation's parentheses and a quote, which
+// end a word, and the brace and bracket that open a comment or a tag.
 constexpr std::array<bool, 256> WordCharacters()
 {
     std::array<bool, 256> table{};
