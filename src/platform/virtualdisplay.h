@@ -17,6 +17,8 @@ public:
     bool Start(int width, int height, std::string& error);
     // ":N", once started.
     const std::string& Display() const { return display; }
+    // The server's process id once started, else -1.
+    int Pid() const { return pid; }
 
 private:
     int pid = -1;

@@ -15,6 +15,8 @@ public:
 
     // "DISPLAY=:N", ready for a child's environment.
     std::string DisplayEnv() const { return "DISPLAY=" + display; }
+    // The server's process id (to hold it with SIGSTOP).
+    int ServerPid() const { return server.Pid(); }
     // Runs a shell command against this server (xdotool, xwininfo) and returns its trimmed output.
     std::string Run(const std::string& command) const;
     // Waits up to timeoutSeconds for a window of this title, or of this title then a space and more (the

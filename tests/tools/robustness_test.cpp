@@ -162,13 +162,9 @@ bool WaitForTemporary(const std::string& folder, const std::string& part = ".tmp
 
 // An X server held stopped: a program opening this display waits there until the server goes on.
 struct StoppedDisplay {
-    StoppedDisplay() : pid(std::stoi(Shell("pgrep -n -x Xvfb -P " + std::to_string(getpid()))))
-    {
-        kill(pid, SIGSTOP);
-    }
-    ~StoppedDisplay() { kill(pid, SIGCONT); }
+    StoppedDisplay() { kill(x.ServerPid(), SIGSTOP); }
+    ~StoppedDisplay() { kill(x.ServerPid(), SIGCONT); }
     XServer x;
-    int pid;  // the newest server this test started: x's
 };
 
 ProcessResult RunRecorder(const Row& row, const std::string& dir)
